@@ -1,0 +1,50 @@
+# Entry points: run, test, build, bench, fuzz, clean.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+BUILD_TYPE ?= RelWithDebInfo
+WEB_DIST := $(CURDIR)/web/dist
+SERVE_ADDR ?= 127.0.0.1:5790
+
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCORVANE_WEB_DIST=$(WEB_DIST)
+# The test copy: automation on, tests on, release places on loopback.
+TEST_CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WEB_DIST=$(WEB_DIST) \
+  -DCORVANE_AUTOMATION=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_TEST_BUILD=ON
+
+.PHONY: all setup web build build-test run test bench fuzz clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+web: setup
+	@cd web && npm run --silent build
+
+build: web
+	@cmake -S desktop -B build $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS)
+	@echo "built build/bin/corvane"
+
+build-test: web
+	@cmake -S desktop -B build-test $(TEST_CMAKE_FLAGS) >/dev/null
+	@cmake --build build-test -j $(JOBS)
+
+run: build
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+	  exec build/bin/corvane; \
+	else \
+	  echo "No display found: serving the page for a browser at http://$(SERVE_ADDR)/ (Ctrl+C stops)"; \
+	  exec build/bin/corvane --serve $(SERVE_ADDR); \
+	fi
+
+test: build-test
+	@scripts/test.sh
+
+bench: build
+	@scripts/bench.sh
+
+fuzz: setup
+	@scripts/fuzz.sh long
+
+clean:
+	rm -rf build build-test build-fuzz web/dist test-results bench-results
