@@ -11,6 +11,11 @@ export default defineConfig({
     // Fonts must ship as files of the tree, never inlined or fetched.
     assetsInlineLimit: 0,
     target: "es2022",
+    // Everything loaded at start stays in the entry chunk, so index.html carries one
+    // module script and one style sheet; lazy screens still get chunks of their own.
+    rolldownOptions: {
+      output: { codeSplitting: { groups: [{ name: "index", tags: ["$initial"] }] } },
+    },
   },
   test: {
     environment: "jsdom",

@@ -8,6 +8,8 @@
 
 namespace corvane::update {
 
+struct ManagerOptions;  // update/options.h
+
 struct UpdateState {
   std::string phase;
   std::string version;
@@ -23,6 +25,7 @@ class Manager {
  public:
   // quit ends the shell's event loop; it may be called from any thread.
   explicit Manager(std::function<void()> quit);
+  Manager(std::function<void()> quit, ManagerOptions options);
   ~Manager();
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;

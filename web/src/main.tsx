@@ -1,7 +1,18 @@
+import "@fontsource/ibm-plex-sans/400.css";
+import "@fontsource/ibm-plex-sans/500.css";
+import "@fontsource/ibm-plex-sans/600.css";
+import "@fontsource/ibm-plex-mono/400.css";
+import "@fontsource/ibm-plex-mono/500.css";
+import "./app/styles.css";
 import { createRoot } from "react-dom/client";
+import { initHost } from "./foundation/host";
+import { applyDemoParam, runLoginExchange } from "./foundation/connections/login";
+import { App } from "./app/App";
 
-function App() {
-  return <div>Corvane</div>;
-}
+// Start-up order: host detection, the demo switch, then the ticket exchange (the query
+// cache is created when App's imports load, before any of it), then the first render.
+initHost();
+applyDemoParam();
+await runLoginExchange();
 
 createRoot(document.getElementById("root")!).render(<App />);

@@ -1,0 +1,5 @@
+import { Placeholder } from "./Placeholder";
+
+export default function BoardsPlaceholder() {
+  return <Placeholder title="看板" />;
+}

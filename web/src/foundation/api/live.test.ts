@@ -1,0 +1,147 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { act, renderHook } from "@testing-library/react";
+import type { QueryKey } from "@tanstack/react-query";
+import { createBatcher, liveEffects, toLiveEvent, useLiveStream } from "./live";
+import { queryClient } from "./client";
+import * as notices from "../display/notices";
+
+const none = { hasData: () => false, visible: true };
+const ev = (type: string, data: Record<string, unknown> = {}) => ({ type, data });
+
+describe("event effects", () => {
+  test.each([
+    ["metrics", ev("metrics", { projectId: "p1" }), none, { slow: [["overview"], ["project", "p1"]], fast: [] }],
+    [
+      "collector with a server",
+      ev("collector", { projectId: "p1", id: "col_1", serverId: "srv_1" }),
+      none,
+      { slow: [["overview"], ["project", "p1"], ["monitor-history", "col_1"], ["cpu-history", "p1"], ["servers"]], fast: [] },
+    ],
+    ["collector without ids refreshes whole names", ev("collector", {}), none, { slow: [["overview"], ["project"], ["monitor-history"], ["cpu-history"]], fast: [] }],
+    ["task", ev("task", { projectId: "p2" }), none, { slow: [], fast: [["overview"], ["project", "p2"], ["tasks", "p2"]] }],
+    ["alert, second firing", ev("alert", { projectId: "p1", status: "firing", count: 2, title: "CPU" }), none, { slow: [], fast: [["overview"], ["alerts"], ["project", "p1"]] }],
+    ["alert resolved", ev("alert", { status: "resolved", count: 1, title: "CPU" }), none, { slow: [], fast: [["overview"], ["alerts"], ["project"]] }],
+    [
+      "alert, first firing",
+      ev("alert", { projectId: "p1", status: "firing", count: 1, title: "CPU 过高" }),
+      none,
+      { slow: [], fast: [["overview"], ["alerts"], ["project", "p1"]], notice: "告警：CPU 过高" },
+    ],
+    ["changed external keys", ev("changed", { kind: "external-keys" }), none, { slow: [], fast: [["external-keys"]] }],
+    ["changed", ev("changed", { kind: "settings" }), none, { slow: [], fast: [["overview"], ["project"], ["servers"], ["channels"], ["settings"], ["alerts"]] }],
+    ["activity", ev("activity"), none, { slow: [], fast: [] }],
+    ["unknown", ev("who-knows"), none, { slow: [], fast: [] }],
+  ])("%s", (_n, event, ctx, want) => expect(liveEffects(event, ctx)).toEqual(want));
+
+  test("held live readings spare the project (only while visible) and the servers list", () => {
+    const held = (key: QueryKey) => key[0] === "live-project" || key[0] === "live-server";
+    const data = { projectId: "p1", id: "c", serverId: "srv_1" };
+    expect(liveEffects(ev("collector", data), { hasData: held, visible: true }).slow).toEqual([["overview"], ["monitor-history", "c"], ["cpu-history", "p1"]]);
+    expect(liveEffects(ev("metrics", data), { hasData: held, visible: false }).slow).toEqual([["overview"], ["project", "p1"]]);
+  });
+
+  test.each([null, "x", [], { data: {} }, { type: 3 }])("%j is no event", (msg) => expect(toLiveEvent(msg)).toBeNull());
+  test("an event without data reads as empty data", () => expect(toLiveEvent({ type: "task" })).toEqual({ type: "task", data: {} }));
+});
+
+describe("batcher", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  test("one flush per window, each key once", () => {
+    const flushes: QueryKey[][] = [];
+    const b = createBatcher(600, (keys) => flushes.push(keys));
+    b.add(["overview"]);
+    vi.advanceTimersByTime(300);
+    b.add(["overview"]);
+    b.add(["project", "p1"]);
+    vi.advanceTimersByTime(299);
+    expect(flushes).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(flushes).toEqual([[["overview"], ["project", "p1"]]]);
+    b.add(["overview"]);
+    vi.advanceTimersByTime(600);
+    expect(flushes).toHaveLength(2);
+  });
+
+  test("cancel drops the held keys", () => {
+    const flush = vi.fn();
+    const b = createBatcher(600, flush);
+    b.add(["overview"]);
+    b.cancel();
+    vi.advanceTimersByTime(5000);
+    expect(flush).not.toHaveBeenCalled();
+  });
+});
+
+describe("useLiveStream", () => {
+  let send: (text: string) => void;
+  let invalidated: { key: QueryKey; cancelRefetch?: boolean }[];
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    localStorage.clear();
+    localStorage.setItem("cv.connections", JSON.stringify([{ id: "s1", name: "n", url: "http://127.0.0.1:9", token: "k", kind: "server" }]));
+    localStorage.setItem("cv.active", "s1");
+    const enc = new TextEncoder();
+    vi.stubGlobal("fetch", vi.fn(async (_u: string, init: RequestInit) => {
+      const body = new ReadableStream<Uint8Array>({
+        start(c) {
+          send = (t) => c.enqueue(enc.encode(t));
+          init.signal!.addEventListener("abort", () => c.error(new DOMException("aborted", "AbortError")));
+        },
+      });
+      return new Response(body, { status: 200 });
+    }));
+    invalidated = [];
+    vi.spyOn(queryClient, "invalidateQueries").mockImplementation(async (filters?: any, options?: any) => {
+      invalidated.push({ key: filters.queryKey, cancelRefetch: options?.cancelRefetch });
+    });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  const emit = (msg: unknown) => send("data: " + JSON.stringify(msg) + "\n\n");
+
+  test("reports the connection and batches ten metrics events into one overview refresh", async () => {
+    const { result, unmount } = renderHook(() => useLiveStream());
+    expect(result.current.connected).toBe(false);
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(result.current.connected).toBe(true);
+    for (let i = 0; i < 10; i++) {
+      emit({ type: "metrics", data: { projectId: "p1" } });
+      await act(() => vi.advanceTimersByTimeAsync(400));
+    }
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(invalidated.filter((i) => i.key[0] === "overview")).toEqual([{ key: ["overview"], cancelRefetch: false }]);
+    unmount();
+  });
+
+  test("first firing shows the alert notice; a repeat only refreshes", async () => {
+    const notify = vi.spyOn(notices, "notify");
+    const { unmount } = renderHook(() => useLiveStream());
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    emit({ type: "alert", data: { status: "firing", count: 2, title: "磁盘将满" } });
+    await act(() => vi.advanceTimersByTimeAsync(600));
+    expect(invalidated.map((i) => i.key)).toEqual([["overview"], ["alerts"], ["project"]]);
+    expect(notify).not.toHaveBeenCalled();
+    emit({ type: "alert", data: { status: "firing", count: 1, title: "磁盘将满" } });
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(notify).toHaveBeenCalledWith("告警：磁盘将满", "error");
+    unmount();
+  });
+
+  test("leaving the frame stops the stream and the pending batch", async () => {
+    const { unmount } = renderHook(() => useLiveStream());
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    emit({ type: "metrics", data: {} });
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    unmount();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(invalidated).toEqual([]);
+    expect(fetch).toHaveBeenCalledTimes(1);
+  });
+});

@@ -1,0 +1,125 @@
+import { useEffect, useState } from "react";
+import type { QueryKey } from "@tanstack/react-query";
+import { notify } from "../display/notices";
+import { queryClient } from "./client";
+import { openStream } from "./stream";
+
+export const SLOW_BATCH_MS = 5_000;
+export const FAST_BATCH_MS = 600;
+
+export type LiveEvent = { type: string; data: Record<string, unknown> };
+export type LiveEffects = { slow: QueryKey[]; fast: QueryKey[]; notice?: string };
+export type LiveContext = { hasData: (key: QueryKey) => boolean; visible: boolean };
+
+/** A name with an id; an empty id stands for the name alone, so every entry under it refreshes. */
+export function liveKey(name: string, id?: unknown): QueryKey {
+  if (id === undefined || id === null || id === "") return [name];
+  return [name, id];
+}
+
+export function toLiveEvent(msg: unknown): LiveEvent | null {
+  if (!msg || typeof msg !== "object" || Array.isArray(msg)) return null;
+  const { type, data } = msg as { type?: unknown; data?: unknown };
+  if (typeof type !== "string") return null;
+  const d = data && typeof data === "object" && !Array.isArray(data) ? (data as Record<string, unknown>) : {};
+  return { type, data: d };
+}
+
+/** What one live event refreshes, and the notice it raises. */
+export function liveEffects(ev: LiveEvent, ctx: LiveContext): LiveEffects {
+  const d = ev.data;
+  const pid = d.projectId;
+  const slow: QueryKey[] = [];
+  const fast: QueryKey[] = [];
+  switch (ev.type) {
+    case "collector":
+    case "metrics": {
+      slow.push(["overview"]);
+      // Live readings of a shown project already keep it current.
+      if (!(ctx.visible && ctx.hasData(liveKey("live-project", pid)))) slow.push(liveKey("project", pid));
+      if (ev.type === "collector") {
+        slow.push(liveKey("monitor-history", d.id), liveKey("cpu-history", pid));
+        if (d.serverId && !ctx.hasData(liveKey("live-server", d.serverId))) slow.push(["servers"]);
+      }
+      return { slow, fast };
+    }
+    case "task":
+      fast.push(["overview"], liveKey("project", pid), liveKey("tasks", pid));
+      return { slow, fast };
+    case "alert": {
+      fast.push(["overview"], ["alerts"], liveKey("project", pid));
+      const first = d.status === "firing" && d.count === 1;
+      return first ? { slow, fast, notice: "告警：" + (typeof d.title === "string" ? d.title : "") } : { slow, fast };
+    }
+    case "changed":
+      if (d.kind === "external-keys") fast.push(["external-keys"]);
+      else fast.push(["overview"], ["project"], ["servers"], ["channels"], ["settings"], ["alerts"]);
+      return { slow, fast };
+    default:
+      return { slow, fast };
+  }
+}
+
+export type Batcher = { add(key: QueryKey): void; cancel(): void };
+
+/** Collects keys and flushes them all once, `delay` ms after the first one arrived. */
+export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void): Batcher {
+  const held = new Map<string, QueryKey>();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  return {
+    add(key) {
+      const id = JSON.stringify(key);
+      if (held.has(id)) return;
+      held.set(id, key);
+      if (timer === undefined) {
+        timer = setTimeout(() => {
+          timer = undefined;
+          const keys = [...held.values()];
+          held.clear();
+          flush(keys);
+        }, delay);
+      }
+    },
+    cancel() {
+      clearTimeout(timer);
+      timer = undefined;
+      held.clear();
+    },
+  };
+}
+
+// A refetch already under way is left to finish; the batch only marks stale.
+function invalidateAll(keys: QueryKey[]): void {
+  for (const queryKey of keys) void queryClient.invalidateQueries({ queryKey }, { cancelRefetch: false });
+}
+
+function hasCachedData(key: QueryKey): boolean {
+  return queryClient.getQueriesData({ queryKey: key }).some(([, data]) => data !== undefined);
+}
+
+/** Runs the "/api/stream" reader while the frame is mounted and refreshes what its events touch. */
+export function useLiveStream(): { connected: boolean } {
+  const [connected, setConnected] = useState(false);
+  useEffect(() => {
+    const slow = createBatcher(SLOW_BATCH_MS, invalidateAll);
+    const fast = createBatcher(FAST_BATCH_MS, invalidateAll);
+    const stop = openStream(
+      "/api/stream",
+      (msg) => {
+        const ev = toLiveEvent(msg);
+        if (!ev) return;
+        const fx = liveEffects(ev, { hasData: hasCachedData, visible: document.visibilityState === "visible" });
+        fx.slow.forEach((k) => slow.add(k));
+        fx.fast.forEach((k) => fast.add(k));
+        if (fx.notice !== undefined) notify(fx.notice, "error");
+      },
+      setConnected,
+    );
+    return () => {
+      stop();
+      slow.cancel();
+      fast.cancel();
+    };
+  }, []);
+  return { connected };
+}

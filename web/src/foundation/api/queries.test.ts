@@ -1,0 +1,36 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { getFiringCount, projectQuery, tasksQuery } from "./queries";
+
+beforeEach(() => {
+  localStorage.clear();
+  localStorage.setItem("cv.connections", JSON.stringify([{ id: "s1", name: "n", url: "http://127.0.0.1:9", token: "k", kind: "server" }]));
+  localStorage.setItem("cv.active", "s1");
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe("shared queries", () => {
+  test.each([
+    ["an array", [{ id: "alt_1" }, { id: "alt_2" }], 2],
+    ["a count", { count: 7 }, 7],
+    ["nothing usable", { items: [] }, 0],
+  ])("firing count from %s", async (_n, body, want) => {
+    const fetch = vi.fn(async (_url: string) => new Response(JSON.stringify(body)));
+    vi.stubGlobal("fetch", fetch);
+    await expect(getFiringCount()).resolves.toBe(want);
+    expect(fetch.mock.calls[0][0]).toBe("http://127.0.0.1:9/api/alerts?status=firing&count=1");
+  });
+
+  test("a project's previous range stays shown, another project's does not", () => {
+    const placeholder = projectQuery("prj_a", "7d").placeholderData as (prev: unknown, q?: { queryKey: unknown[] }) => unknown;
+    expect(placeholder("old", { queryKey: ["project", "prj_a", "24h"] })).toBe("old");
+    expect(placeholder("old", { queryKey: ["project", "prj_b", "24h"] })).toBeUndefined();
+  });
+
+  test("ids from the address cannot change the request path", async () => {
+    const fetch = vi.fn(async (_url: string) => new Response("[]"));
+    vi.stubGlobal("fetch", fetch);
+    const q = tasksQuery("x&limit=1#");
+    await (q.queryFn as any)({ signal: new AbortController().signal });
+    expect(fetch.mock.calls[0][0]).toBe("http://127.0.0.1:9/api/tasks?project=x%26limit%3D1%23&limit=200");
+  });
+});

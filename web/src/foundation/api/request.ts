@@ -1,0 +1,59 @@
+import { getActiveConnection } from "../connections/store";
+import { RequestError } from "./errors";
+import { bodyFor, errorMessage, headersFor, isOpenCall, isSuccess, joinUrl, parseBody, type Method } from "./protocol";
+
+export { RequestError } from "./errors";
+export { queryClient, resetQueryClient, invalidate, invalidateKey } from "./client";
+
+function isAbort(err: unknown, signal?: AbortSignal): boolean {
+  return !!signal?.aborted || (err instanceof DOMException && err.name === "AbortError");
+}
+
+function failureText(err: unknown): string {
+  return err instanceof Error ? err.message : String(err);
+}
+
+/** The one request function: adds the key, reads the answer, turns failures into RequestError. */
+export async function request<T = unknown>(method: Method, path: string, body?: unknown, signal?: AbortSignal): Promise<T> {
+  const conn = getActiveConnection();
+  if (!conn) throw new RequestError("未连接服务器", 0);
+  const payload = bodyFor(method, body);
+
+  if (conn.kind === "demo") {
+    let demo: typeof import("../../demo/service");
+    try {
+      demo = await import("../../demo/service");
+    } catch (err) {
+      throw new RequestError("无法加载演示数据：" + failureText(err), 0);
+    }
+    return (await demo.demoRequest(method, path, payload)) as T;
+  }
+
+  const hasBody = payload !== undefined;
+  let res: Response;
+  let text: string;
+  try {
+    res = await fetch(joinUrl(conn.url, path), {
+      method,
+      headers: headersFor(conn.token, isOpenCall(method, path), hasBody),
+      body: hasBody ? JSON.stringify(payload) : undefined,
+      signal,
+    });
+    text = await res.text();
+  } catch (err) {
+    // A cancelled request stays an abort so callers can tell it from a failure.
+    if (isAbort(err, signal)) throw err;
+    throw new RequestError("无法连接服务器：" + failureText(err), 0);
+  }
+
+  const parsed = parseBody(text);
+  if (!isSuccess(res.status)) throw new RequestError(errorMessage(res.status, parsed), res.status);
+  return parsed as T;
+}
+
+export const api = {
+  get: <T = unknown>(path: string, signal?: AbortSignal) => request<T>("GET", path, undefined, signal),
+  post: <T = unknown>(path: string, body?: unknown) => request<T>("POST", path, body ?? {}),
+  patch: <T = unknown>(path: string, body?: unknown) => request<T>("PATCH", path, body ?? {}),
+  delete: <T = unknown>(path: string) => request<T>("DELETE", path),
+};

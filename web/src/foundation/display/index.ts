@@ -1,0 +1,15 @@
+export { formatNumber, minutesWord, curveWord } from "./format";
+export { relativeTime, clock, dateClock } from "./time";
+export { RANGES, normaliseRange, rangeHours, rangeLabel, isRange, type Range } from "./ranges";
+export { providerName, kindName, PROVIDER_NAMES, KIND_NAMES } from "./labels";
+export { statusWord, statusLevel, StatusLamp, StatusPill, StatusIcon, type Level } from "./status";
+export { notify, Notices, dismissNotice } from "./notices";
+export { copyText } from "./copy";
+export { CopyButton } from "./copyButton";
+export { Dialog } from "./dialog";
+export { EmptyState } from "./empty";
+export { Tabs, type TabItem } from "./tabs";
+export { Field } from "./field";
+export { Toggle } from "./toggle";
+export { Skeleton, SKELETON_LABELS, type SkeletonKind } from "./skeleton";
+export { ErrorLine, errorMessage } from "./errorLine";

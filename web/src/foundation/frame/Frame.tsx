@@ -1,0 +1,109 @@
+import "./frame.css";
+import { Suspense, useCallback, useState } from "react";
+import { Navigate, Route, Routes, useLocation } from "react-router";
+import { useQuery } from "@tanstack/react-query";
+import { useLiveStream } from "../api/live";
+import { firingCountQuery, overviewQuery, projectQuery } from "../api/queries";
+import type { Connection } from "../connections/store";
+import { Skeleton } from "../display/skeleton";
+import { AgentDrawer } from "./AgentDrawer";
+import { ErrorBoundary } from "./ErrorBoundary";
+import { Rail, TabBar } from "./Rail";
+import { TopBar } from "./TopBar";
+import {
+  agentButtonLabel,
+  alertBadgeCount,
+  isHealthRoute,
+  projectIdOf,
+  rangeOf,
+  showAgentButton,
+} from "./nav";
+import type { FrameViews } from "./views";
+
+function FrameRoutes({ views: V }: { views: FrameViews }) {
+  return (
+    <Routes>
+      <Route path="/" element={<V.overview />} />
+      <Route path="/health" element={<V.health />} />
+      <Route path="/projects" element={<V.projects />} />
+      <Route path="/projects/:id/:tab?" element={<V.project />} />
+      <Route path="/boards" element={<V.boards />} />
+      <Route path="/servers" element={<V.servers />} />
+      <Route path="/servers/:id" element={<V.server />} />
+      <Route path="/alerts" element={<V.alerts />} />
+      <Route path="/agent" element={<V.agent />} />
+      <Route path="/external-agent" element={<V.externalAgent />} />
+      <Route path="/settings" element={<V.settings />} />
+      <Route path="*" element={<Navigate to="/" replace />} />
+    </Routes>
+  );
+}
+
+// Created for one connection: the caller keys it on the connection id.
+export function Frame({ connection, views }: { connection: Connection; views: FrameViews }) {
+  const location = useLocation();
+  const { pathname, search } = location;
+  const projectId = projectIdOf(pathname);
+  const onProject = projectId !== null;
+  const health = isHealthRoute(pathname);
+  const range = rangeOf(search);
+
+  const { connected } = useLiveStream();
+  const overview = useQuery({ ...overviewQuery(), enabled: !onProject && !health });
+  const firing = useQuery({ ...firingCountQuery(), enabled: onProject });
+  const project = useQuery({ ...projectQuery(projectId ?? "", range), enabled: onProject });
+
+  // The drawer belongs to the navigation it was opened on; any route change closes it.
+  const [drawerAt, setDrawerAt] = useState<string | null>(null);
+  const drawerOpen = drawerAt !== null && drawerAt === location.key;
+  const closeDrawer = useCallback(() => setDrawerAt(null), []);
+
+  const main = (
+    <ErrorBoundary resetKey={pathname} compact>
+      <Suspense fallback={<Skeleton kind="settings" />}>
+        <FrameRoutes views={views} />
+      </Suspense>
+    </ErrorBoundary>
+  );
+
+  if (health) {
+    return (
+      <div className="cv-frame cv-frame-health">
+        <div className="cv-health-band" aria-hidden="true" />
+        <main className="cv-main cv-main-full">{main}</main>
+      </div>
+    );
+  }
+
+  const badge = alertBadgeCount({ onProjectRoute: onProject, firingCount: firing.data, overview: overview.data });
+  const projectLoaded = onProject && project.data !== undefined && !project.isPlaceholderData;
+  const projectName: string | null = onProject ? (project.data?.summary?.project?.name ?? null) : null;
+
+  return (
+    <div className="cv-frame">
+      <Rail pathname={pathname} badge={badge} />
+      <div className="cv-body">
+        <TopBar
+          connection={connection}
+          connected={connected}
+          pathname={pathname}
+          projectId={projectId}
+          range={range}
+          agentLabel={agentButtonLabel(onProject, projectLoaded)}
+          showAgent={showAgentButton(pathname)}
+          onAgent={() => setDrawerAt(location.key)}
+          NewProjectButton={views.newProjectButton}
+        />
+        <main className="cv-main">{main}</main>
+      </div>
+      <TabBar pathname={pathname} badge={badge} />
+      <AgentDrawer
+        open={drawerOpen && showAgentButton(pathname)}
+        onClose={closeDrawer}
+        projectId={projectId}
+        projectName={projectName}
+        Content={views.agentDrawer}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,67 @@
+import type { ComponentType } from "react";
+import { Link } from "react-router";
+import { useIsFetching, useQueryClient } from "@tanstack/react-query";
+import { Bot, RefreshCw, Settings } from "lucide-react";
+import type { Connection } from "../connections/store";
+import { ConnectionIndicator } from "./ConnectionIndicator";
+import { Logo } from "./Logo";
+import { ThemeButton } from "./ThemeButton";
+
+export function TopBar({
+  connection,
+  connected,
+  pathname,
+  projectId,
+  range,
+  agentLabel,
+  showAgent,
+  onAgent,
+  NewProjectButton,
+}: {
+  connection: Connection;
+  connected: boolean;
+  pathname: string;
+  projectId: string | null;
+  range: string;
+  agentLabel: string;
+  showAgent: boolean;
+  onAgent: () => void;
+  NewProjectButton?: ComponentType;
+}) {
+  const client = useQueryClient();
+  const fetching = useIsFetching({ queryKey: projectId ? ["project", projectId, range] : ["overview"] }) > 0;
+
+  return (
+    <header className="cv-topbar">
+      <Link to="/" className="cv-topbar-brand">
+        <span className="cv-topbar-logo">
+          <Logo size={28} />
+        </span>
+        <span className="cv-topbar-name">Corvane</span>
+      </Link>
+      <ConnectionIndicator connection={connection} connected={connected} />
+      <div className="cv-topbar-spacer" />
+      <button
+        type="button"
+        className="cv-icon-btn cv-topbar-refresh"
+        aria-label="刷新数据"
+        title="刷新数据"
+        aria-busy={fetching || undefined}
+        onClick={() => void client.invalidateQueries()}
+      >
+        <RefreshCw size={18} aria-hidden="true" className={fetching ? "cv-spin" : undefined} />
+      </button>
+      <ThemeButton />
+      <Link to="/settings" className="cv-icon-btn cv-topbar-settings" aria-label="设置" title="设置">
+        <Settings size={18} aria-hidden="true" />
+      </Link>
+      {showAgent ? (
+        <button type="button" className="cv-btn cv-agent-button" onClick={onAgent}>
+          <Bot size={16} aria-hidden="true" />
+          {agentLabel}
+        </button>
+      ) : null}
+      {pathname === "/" && NewProjectButton ? <NewProjectButton /> : null}
+    </header>
+  );
+}

@@ -1,0 +1,31 @@
+import { Navigate, Route, Routes } from "react-router";
+import { ConnectScreen } from "../connect/ConnectScreen";
+import { useActiveConnection } from "../connections/store";
+import { Frame } from "./Frame";
+import type { FrameViews } from "./views";
+
+export function isStatusRoute(pathname: string): boolean {
+  return pathname === "/status" || pathname === "/status/";
+}
+
+// "/status" and "/connect" work without a connection; everything else needs one.
+export function AppRoutes({ views }: { views: FrameViews }) {
+  const connection = useActiveConnection();
+  const PublicStatus = views.publicStatus;
+  return (
+    <Routes>
+      <Route path="/status" element={<PublicStatus />} />
+      <Route path="/connect" element={<ConnectScreen />} />
+      <Route
+        path="*"
+        element={
+          connection ? (
+            <Frame key={connection.id} connection={connection} views={views} />
+          ) : (
+            <Navigate to="/connect" replace />
+          )
+        }
+      />
+    </Routes>
+  );
+}
