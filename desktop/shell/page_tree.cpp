@@ -117,8 +117,10 @@ std::string_view ContentTypeFor(std::string_view path) {
   return "application/octet-stream";
 }
 
+PageResponse NotFound() { return {404, "text/plain; charset=utf-8", {kNotFound, sizeof kNotFound - 1}}; }
+
 PageResponse Serve(const PageTree& tree, std::string_view raw_path) {
-  PageResponse not_found{404, "text/plain; charset=utf-8", {kNotFound, sizeof kNotFound - 1}};
+  const PageResponse not_found = NotFound();
   auto path = TreePath(raw_path);
   if (!path) return not_found;
   if (const PageFile* f = tree.Find(*path)) return {200, ContentTypeFor(f->path), {f->data, f->size}};

@@ -45,5 +45,6 @@ std::string_view ContentTypeFor(std::string_view path);
 // A file by its path; an extension-less path that names no file answers
 // with "index.html"; anything else is not found (404).
 PageResponse Serve(const PageTree& tree, std::string_view raw_path);
+PageResponse NotFound();
 
 }  // namespace corvane::shell

@@ -186,6 +186,11 @@ describe("routes without a connection", () => {
     await page.waitForURL(pages.url + "/connect");
   });
 
+  test("?demo opens the demo connection", async () => {
+    await open(pages.url, "/?demo");
+    await expect.poll(() => indicator().textContent()).toBe("演示模式");
+  });
+
   test("/status stays", async () => {
     await open(pages.url, "/status#tok");
     await page.waitForFunction(() => (document.getElementById("root")?.childElementCount ?? 0) > 0);

@@ -24,6 +24,8 @@ namespace corvane::shell::gtk {
 class GtkShell;
 struct PageRec;
 
+inline constexpr int kButtonWidth = 46;
+
 enum class ButtonKind { kMinimize, kMaximize, kClose };
 
 struct ButtonRec {
@@ -66,6 +68,7 @@ struct PageRec {
   std::string own_load;  // the address of a load the shell itself started
   double zoom = 1.0;
   GdkEvent* last_press = nullptr;  // primary button, while it is down
+  gint64 last_crash = 0;
 };
 
 class GtkShell final : public Shell {
@@ -130,5 +133,15 @@ class GtkShell final : public Shell {
   std::map<std::uint64_t, std::jthread> workers_;
   std::uint64_t next_worker_ = 1;
 };
+
+// Page signal handlers; user data is the PageRec.
+gboolean PageOnCall(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+void PageOnFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
+gboolean PageOnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+GtkWidget* PageOnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+gboolean PageOnPress(GtkWidget*, GdkEventButton*, gpointer);
+gboolean PageOnRelease(GtkWidget*, GdkEventButton*, gpointer);
+void PageOnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+void PageOnClose(WebKitWebView*, gpointer);
 
 }  // namespace corvane::shell::gtk

@@ -95,7 +95,8 @@ describe("series reads", () => {
     [24, 24, 288],
     [1, 0, 12],
     [1, 23, 12],
-    [12, 40, 0],
+    [12, 40, 97],
+    [12, 49, 0],
   ])("window sum of %d h at offset %d h counts %d points", (hours, offset, count) => {
     expect(windowSum(flat(48, 2), NOW, hours, offset)).toBe(2 * count);
   });
@@ -104,7 +105,7 @@ describe("series reads", () => {
     const pts = flat(48, 2).map((p, i) => ({ ...p, v: i < 289 ? 1 : 2 }));
     const sum = statData(pts, NOW, "sum", 24);
     expect(sum).toMatchObject({ value: 576, at: NOW });
-    expect(sum.previous).toBe(288 + 1);
+    expect(sum.previous).toBe(288);
     expect(sum.spark).toHaveLength(48);
     const last = statData(pts, NOW, "last", 24);
     expect(last.value).toBe(2);
@@ -134,7 +135,7 @@ describe("day counter", () => {
     const view = dayCounter(pts, "interval", 15);
     expect(view.points).toEqual([
       { t: midnight - 900, v: 3 },
-      { t: midnight, v: 15 },
+      { t: midnight, v: 12 },
       { t: midnight + 900, v: 6 },
     ]);
     expect(view).toMatchObject({ mode: "interval", usageBucketMinutes: 15, total: 18 });

@@ -25,6 +25,7 @@ export function Gauge({ value, max = 100, unit = "%", warn = 80, crit = 90, labe
   };
   return (
     <div className="cv-gauge">
+      <div className="cv-gauge-dial">
       <svg viewBox="0 0 120 64" className="cv-gauge-arc" aria-hidden="true">
         <path d={arcPath(1)} className="cv-gauge-track" />
         {f > 0 ? <path d={arcPath(f)} className="cv-gauge-fill" style={{ stroke: color }} /> : null}
@@ -36,6 +37,7 @@ export function Gauge({ value, max = 100, unit = "%", warn = 80, crit = 90, labe
       <div className="cv-gauge-value">
         {present ? formatNumber(value) : "—"}
         {unit ? <small>{unit}</small> : null}
+      </div>
       </div>
       <div className="cv-gauge-label" style={{ color }}>
         {label || level.text}

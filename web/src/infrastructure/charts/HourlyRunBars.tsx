@@ -2,10 +2,12 @@ import { useMemo, useState } from "react";
 import { RUN_COLORS, runBars, runTooltip, type HourBucket } from "./smallCharts";
 import "./charts.css";
 
+const SEGMENT_GAP = 1;
+
 export type HourlyRunBarsProps = { hourly: (HourBucket | null | undefined)[] | null | undefined; height?: number };
 
 export function HourlyRunBars({ hourly, height = 46 }: HourlyRunBarsProps) {
-  const bars = useMemo(() => runBars(hourly, height), [hourly, height]);
+  const bars = useMemo(() => runBars(hourly, height, SEGMENT_GAP), [hourly, height]);
   const [hover, setHover] = useState<number | null>(null);
   const tip = hover !== null && bars[hover].total > 0 ? runTooltip(bars[hover], hover) : null;
   return (

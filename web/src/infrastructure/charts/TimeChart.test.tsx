@@ -86,6 +86,16 @@ describe("hover", () => {
     expect(tip()).toBeNull();
   });
 
+  test("arrow keys step through samples from the latest; Escape clears", () => {
+    const { container } = render(<TimeChart series={two} />);
+    fireEvent.keyDown(plot(container), { key: "ArrowRight" });
+    expect(tip()).toHaveTextContent("5/3 10:20");
+    fireEvent.keyDown(plot(container), { key: "ArrowLeft" });
+    expect(tip()).toHaveTextContent("5/3 10:10");
+    fireEvent.keyDown(plot(container), { key: "Escape" });
+    expect(tip()).toBeNull();
+  });
+
   test("a press elsewhere, losing focus, or a new width clears the hover", () => {
     const { container } = render(
       <>

@@ -1,5 +1,22 @@
-import { useEffect, useId, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
-import { hoverTimeAt, layoutChart, sampleAt, tooltipHead, tooltipLeft, touchMove } from "./chartLayout";
+import {
+  useEffect,
+  useId,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type PointerEvent as ReactPointerEvent,
+} from "react";
+import {
+  hoverTimeAt,
+  layoutChart,
+  sampleAt,
+  snapTimes,
+  stepTime,
+  tooltipHead,
+  tooltipLeft,
+  touchMove,
+} from "./chartLayout";
 import { smallValue } from "./format";
 import type { ChartSeries, SeriesKind } from "./types";
 import { svgId, useElementWidth } from "./useWidth";
@@ -104,6 +121,14 @@ export function TimeChart(props: TimeChartProps) {
       if (e.pointerType !== "touch") setHoverState(null);
     },
     onBlur: () => setHoverState(null),
+    onKeyDown: (e: KeyboardEvent<HTMLDivElement>) => {
+      if (!model) return;
+      if (e.key === "Escape") return setHoverState(null);
+      if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
+      e.preventDefault();
+      const t = stepTime(snapTimes(model, { asOf, bucketMinutes }), hover, e.key === "ArrowLeft" ? -1 : 1);
+      setHoverState(t === null ? null : { t, context });
+    },
   };
 
   const ref = (el: HTMLDivElement | null) => {

@@ -8,6 +8,7 @@ import {
   leftMargin,
   sampleAt,
   smoothPath,
+  stepTime,
   stackBars,
   timeLabelFractions,
   tooltipHead,
@@ -215,6 +216,16 @@ describe("hover", () => {
     expect(tooltipHead(t, { bucketMinutes: 30 }, t + 3600)).toBe("5/3 10:00 – 10:30");
     expect(tooltipHead(t, { bucketMinutes: 30 }, t + 600)).toBe("5/3 10:00 – 10:30 · 统计中");
     expect(tooltipHead(t, { tooltipTime: () => "x", bucketMinutes: 30 }, t)).toBe("x");
+  });
+
+  test.each([
+    [null, 1, 1200],
+    [1200, 1, 1200],
+    [600, -1, 0],
+    [0, -1, 0],
+    [610, 1, 1200],
+  ] as const)("arrow from %s by %s lands on %s", (from, dir, to) => {
+    expect(stepTime([0, 600, 1200], from, dir)).toBe(to);
   });
 
   test.each([

@@ -347,11 +347,24 @@ export function hoverTimeAt(
   opts: { asOf?: boolean; bucketMinutes?: number; customTimeLabel?: boolean },
 ): number | null {
   if (opts.customTimeLabel && px > model.firstLastX + 5) return null;
-  const all = opts.asOf || !!opts.bucketMinutes || model.hasBars;
-  const times = all ? model.hoverTimes : model.series[0].points.map((p) => p.t);
+  const times = snapTimes(model, opts);
   if (!times.length) return null;
   const plotW = model.plot.right - model.plot.left;
   const span = model.t1 - model.t0;
   const t = span > 0 && plotW > 0 ? model.t0 + ((px - model.plot.left) / plotW) * span : model.t0;
   return times[nearestIndex(times, t)];
+}
+
+/** Times the hover can land on: every sample with asOf, buckets or bars, else the first series'. */
+export function snapTimes(model: ChartModel, opts: { asOf?: boolean; bucketMinutes?: number }): number[] {
+  const all = opts.asOf || !!opts.bucketMinutes || model.hasBars;
+  return all ? model.hoverTimes : model.series[0].points.map((p) => p.t);
+}
+
+/** Keyboard stepping: the next or previous snap time, starting from the latest. */
+export function stepTime(times: readonly number[], current: number | null, dir: 1 | -1): number | null {
+  if (!times.length) return null;
+  if (current === null) return times[times.length - 1];
+  const i = nearestIndex(times, current);
+  return times[Math.min(times.length - 1, Math.max(0, i + dir))];
 }

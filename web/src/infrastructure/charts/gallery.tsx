@@ -89,7 +89,7 @@ export function ChartGallery() {
           <TimeChart series={daily} unit="次" asOf />
         </Card>
         <Card title="窄图 360 px">
-          <div style={{ width: 360 }}>
+          <div style={{ maxWidth: 360 }}>
             <TimeChart series={cpuMem} unit="%" />
           </div>
         </Card>
@@ -110,7 +110,7 @@ export function ChartGallery() {
           </div>
         </Card>
         <Card title="Gauge">
-          <div style={{ display: "grid", gridTemplateColumns: "repeat(4, 1fr)", gap: 8 }}>
+          <div style={{ display: "grid", gridTemplateColumns: "repeat(auto-fill, minmax(140px, 1fr))", gap: 8 }}>
             <Gauge value={42} />
             <Gauge value={80} />
             <Gauge value={93.5} />

@@ -1,7 +1,8 @@
+import { useMemo } from "react";
 import { Sparkline } from "./Sparkline";
 import { TimeChart } from "./TimeChart";
 import { seriesColor } from "./format";
-import type { ChartSeries } from "./types";
+import type { ChartSeries, Sample } from "./types";
 
 export const SHOWCASE_LABELS = ["灵犀写作", "潮汐短链", "Mira 官网"] as const;
 
@@ -30,12 +31,19 @@ export function showcaseSeries(now: number = Date.now()): ChartSeries[] {
   }));
 }
 
-export function ShowcaseTrendChart({ height }: { height?: number }) {
-  return <TimeChart series={showcaseSeries()} unit="次" height={height} />;
+type GivenSeries = { label?: string; name?: string; points: Sample[] };
+
+/** Card 1's chart; draws the computed sample series unless others are given. */
+export function ShowcaseTrendChart({ series, height }: { series?: GivenSeries[]; height?: number }) {
+  const drawn = useMemo(
+    () => (series ? series.map((s) => ({ label: s.label ?? s.name ?? "", points: s.points })) : showcaseSeries()),
+    [series],
+  );
+  return <TimeChart series={drawn} unit="次" height={height} />;
 }
 
 /** Sparkline of one sample series (0…2) from point 30 on, in that series' colour. */
-export function ShowcaseSparkline({ series, height }: { series: number; height?: number }) {
-  const s = showcaseSeries()[series] ?? showcaseSeries()[0];
-  return <Sparkline points={s.points.slice(30)} height={height} color={seriesColor(series)} />;
+export function ShowcaseSparkline({ series, points, height }: { series: number; points?: Sample[]; height?: number }) {
+  const drawn = useMemo(() => points ?? (showcaseSeries()[series] ?? showcaseSeries()[0]).points.slice(30), [series, points]);
+  return <Sparkline points={drawn} height={height} color={seriesColor(series)} />;
 }

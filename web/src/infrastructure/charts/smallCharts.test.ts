@@ -33,10 +33,17 @@ describe("hourly run bars", () => {
     expect(bars[22].segments.map((s) => [s.status, s.height])).toEqual([
       ["failed", 3],
       ["running", 3],
-      ["success", 41.4],
+      ["success", 40],
     ]);
     expect(bars[0].segments[0].height).toBe(23);
     expect(bars[5]).toEqual({ total: 0, segments: [] });
+  });
+
+  test("floors and gaps never push the tallest column past the box", () => {
+    const [bar] = runBars([{ success: 100, failed: 1, running: 1, queued: 1 }], 46, 1).slice(-1);
+    const used = bar.segments.reduce((s, g) => s + g.height, 0) + 3;
+    expect(used).toBeCloseTo(46);
+    expect(bar.segments.map((g) => g.height)).toEqual([3, 3, 3, 34]);
   });
 
   test("tooltips count hours back from the most recent and list statuses in reading order", () => {

@@ -74,18 +74,28 @@ export function lastDay(hourly: readonly (HourBucket | null | undefined)[] | nul
   return list;
 }
 
-export function runBars(hourly: readonly (HourBucket | null | undefined)[] | null | undefined, height: number): RunBar[] {
+export function runBars(
+  hourly: readonly (HourBucket | null | undefined)[] | null | undefined,
+  height: number,
+  gap = 0,
+): RunBar[] {
   const buckets = lastDay(hourly);
   const totals = buckets.map((b) => RUN_STATUSES.reduce((sum, s) => sum + count(b, s), 0));
   const largest = Math.max(1, ...totals);
-  return buckets.map((b, i) => ({
-    total: totals[i],
-    segments: RUN_STATUSES.filter((s) => count(b, s) > 0).map((s) => ({
+  return buckets.map((b, i) => {
+    const segments = RUN_STATUSES.filter((s) => count(b, s) > 0).map((s) => ({
       status: s,
       count: count(b, s),
       height: Math.max(3, (count(b, s) / largest) * height),
-    })),
-  }));
+    }));
+    // The 3 px floors and the gaps between segments must not push the column past the box.
+    const over = segments.reduce((sum, g) => sum + g.height, 0) + gap * Math.max(0, segments.length - 1) - height;
+    if (over > 0 && segments.length) {
+      const big = segments.reduce((a, g) => (g.height > a.height ? g : a));
+      big.height = Math.max(3, big.height - over);
+    }
+    return { total: totals[i], segments };
+  });
 }
 
 export function runTooltip(bar: RunBar, position: number): { head: string; rows: { status: RunStatus; word: string; count: number }[] } {
