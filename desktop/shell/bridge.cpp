@@ -33,7 +33,7 @@ void Registry::Bind(std::string_view record, std::vector<Binding> bindings) {
 
 bool Registry::Has(std::string_view name) const { return ops_.find(name) != ops_.end(); }
 
-Result<nlohmann::json> Registry::Dispatch(const CallContext& ctx, std::string_view message) const {
+Result<nlohmann::ordered_json> Registry::Dispatch(const CallContext& ctx, std::string_view message) const {
   auto call = DecodeCall(message);
   if (!call) return call.error();
   auto op = ops_.find(call->name);
@@ -47,8 +47,8 @@ Result<nlohmann::json> Registry::Dispatch(const CallContext& ctx, std::string_vi
   }
 }
 
-std::string ResultText(const nlohmann::json& result) {
-  return result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string ResultText(const nlohmann::ordered_json& result) {
+  return result.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace corvane::shell

@@ -32,7 +32,7 @@ class Registry {
   bool Has(std::string_view name) const;
   // Runs the named operation; unknown names, bad messages and operations
   // that throw all come back as errors.
-  Result<nlohmann::json> Dispatch(const CallContext& ctx, std::string_view message) const;
+  Result<nlohmann::ordered_json> Dispatch(const CallContext& ctx, std::string_view message) const;
 
  private:
   std::map<std::string, Operation, std::less<>> ops_;
@@ -40,6 +40,6 @@ class Registry {
 
 // The result as JSON text; strings that are not valid UTF-8 are repaired
 // rather than failing the call.
-std::string ResultText(const nlohmann::json& result);
+std::string ResultText(const nlohmann::ordered_json& result);
 
 }  // namespace corvane::shell

@@ -84,9 +84,10 @@ struct WillNavigate {
 };
 
 // An operation callable from the page. `args` is the positional JSON list
-// the page passed; the result is JSON (null when there is none). A failed
-// result rejects the page's promise with its message.
-using Operation = std::function<Result<nlohmann::json>(const CallContext&, const nlohmann::json& args)>;
+// the page passed; the result is JSON (null when there is none) whose object
+// members keep their order. A failed result rejects the page's promise with
+// its message.
+using Operation = std::function<Result<nlohmann::ordered_json>(const CallContext&, const nlohmann::json& args)>;
 
 struct Binding {
   std::string name;  // "SetDark"; callable as "<record>.<name>"

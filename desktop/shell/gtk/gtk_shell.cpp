@@ -93,7 +93,7 @@ gboolean OnReady(gpointer self) {
 struct CallReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
-  Result<nlohmann::json> result;
+  Result<nlohmann::ordered_json> result;
 };
 
 }  // namespace
@@ -348,7 +348,7 @@ void GtkShell::HandleCall(PageRec* page, JSCValue* value, WebKitScriptMessageRep
   g_free(text);
 
   auto* pending = new CallReply{webkit_script_message_reply_ref(reply),
-                                JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), nlohmann::json()};
+                                JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), nlohmann::ordered_json()};
   CallContext ctx{Page{page->id}};
   std::lock_guard lock(workers_mu_);
   std::uint64_t worker = next_worker_++;

@@ -134,13 +134,15 @@ void RemoveQuietly(const fs::path& p) {
   fs::remove_all(p, ec);
 }
 
+// The journal goes first: without it the working folder is only a stale
+// leftover, while a journal whose working folder is gone could not be undone.
 void Finish(const fs::path& install_dir, const Journal& j) {
-  RemoveQuietly(j.work);
-  CrashPoint("cleanup");
   std::error_code ec;
   fs::remove(JournalPath(install_dir), ec);
   SyncDir(install_dir.parent_path());
-  CrashPoint("done");
+  CrashPoint("forget");
+  RemoveQuietly(j.work);
+  CrashPoint("cleanup");
 }
 
 Status RecoverLocked(const fs::path& install_dir) {

@@ -92,7 +92,10 @@ Updater::Updater(UpdaterOptions options) : opt_(std::move(options)) {}
 
 void Updater::SetSource(std::shared_ptr<Source> source) { source_ = std::move(source); }
 
-Status Updater::Recover() const { return updater::Recover(opt_.install_dir); }
+Status Updater::Recover() const {
+  if (opt_.install_dir.empty()) return {};
+  return updater::Recover(opt_.install_dir);
+}
 
 Result<std::optional<Release>> Updater::Check(const Context& ctx) {
   if (opt_.install_dir.empty()) return kNotEnabled;

@@ -4,9 +4,12 @@
 #include <archive_entry.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <fstream>
 #include <sstream>
 
@@ -123,6 +126,18 @@ release::SourceOptions TestSourceOptions(const release::Bases& bases) {
   return o;
 }
 
+std::string Noise(std::size_t n, unsigned seed) {
+  std::string out(n, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return out;
+}
+
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
@@ -187,13 +202,40 @@ std::string Listing(const fs::path& dir) {
   return out;
 }
 
-std::string WriteTar(const std::vector<RawEntry>& entries, bool gzip) {
-  std::vector<char> buf(1 << 20);
-  size_t used = 0;
+namespace {
+
+la_ssize_t AppendTo(struct archive*, void* out, const void* data, size_t n) {
+  static_cast<std::string*>(out)->append(static_cast<const char*>(data), n);
+  return static_cast<la_ssize_t>(n);
+}
+
+std::string Gzip(const std::string& bytes) {
+  std::string out;
   struct archive* a = archive_write_new();
-  if (gzip) archive_write_add_filter_gzip(a);
+  archive_write_add_filter_gzip(a);
+  archive_write_set_format_raw(a);
+  archive_write_set_bytes_per_block(a, 0);
+  archive_write_open(a, &out, nullptr, AppendTo, nullptr);
+  struct archive_entry* en = archive_entry_new();
+  archive_entry_set_filetype(en, AE_IFREG);
+  archive_entry_set_size(en, static_cast<la_int64_t>(bytes.size()));
+  archive_write_header(a, en);
+  archive_write_data(a, bytes.data(), bytes.size());
+  archive_entry_free(en);
+  archive_write_close(a);
+  archive_write_free(a);
+  return out;
+}
+
+}  // namespace
+
+std::string WriteTar(const std::vector<RawEntry>& entries, bool gzip) {
+  std::string tar;
+  struct archive* a = archive_write_new();
   archive_write_set_format_pax_restricted(a);
-  archive_write_open_memory(a, buf.data(), buf.size(), &used);
+  archive_write_set_bytes_per_block(a, 0);
+  archive_write_open(a, &tar, nullptr, AppendTo, nullptr);
+  bool truncated = false;
   for (const auto& e : entries) {
     struct archive_entry* en = archive_entry_new();
     archive_entry_set_pathname(en, e.name.c_str());
@@ -202,15 +244,23 @@ std::string WriteTar(const std::vector<RawEntry>& entries, bool gzip) {
     if (!e.link.empty()) archive_entry_set_symlink(en, e.link.c_str());
     if (!e.hardlink.empty()) archive_entry_set_hardlink(en, e.hardlink.c_str());
     if (e.type == AE_IFCHR || e.type == AE_IFBLK) archive_entry_set_rdev(en, makedev(1, 3));
-    archive_entry_set_size(en, e.claimed >= 0 ? e.claimed : static_cast<la_int64_t>(e.data.size()));
+    if (e.type == AE_IFREG) archive_entry_set_size(en, e.claimed >= 0 ? e.claimed : static_cast<la_int64_t>(e.data.size()));
     archive_write_header(a, en);
     if (!e.data.empty()) archive_write_data(a, e.data.data(), e.data.size());
     archive_entry_free(en);
+    // A size claimed beyond the data: stop here, without the padding.
+    if (e.claimed > static_cast<std::int64_t>(e.data.size())) {
+      truncated = true;
+      break;
+    }
   }
-  // A claimed size without its data cannot be finished cleanly; keep what was written.
-  archive_write_close(a);
+  if (truncated) {
+    archive_write_fail(a);
+  } else {
+    archive_write_close(a);
+  }
   archive_write_free(a);
-  return std::string(buf.data(), used);
+  return gzip ? Gzip(tar) : tar;
 }
 
 std::string Sign(const std::string& bytes) {

@@ -84,6 +84,9 @@ Built MakeRelease(const fs::path& folder, const std::string& version, const rele
 void PublishOn(HttpsServer& s, const release::Bases& bases, const std::string& base, const Built& r,
                const std::string& target = "linux-amd64");
 
+// Bytes that do not compress, so archives keep their size.
+std::string Noise(std::size_t n, unsigned seed = 1);
+
 // Writes files (name → content); names ending in "/" are folders.
 void WriteTree(const fs::path& dir, const std::map<std::string, std::string>& files);
 std::string ReadFile(const fs::path& p);
@@ -105,6 +108,17 @@ std::string WriteTar(const std::vector<RawEntry>& entries, bool gzip = true);
 std::string Sign(const std::string& bytes);
 // A manifest for arbitrary archive bytes, signed with the test key.
 Built ReleaseFromBytes(const std::string& bytes, const std::string& version, const release::Bases& bases);
+
+// A release place in memory, for the updater alone.
+class MemorySource final : public updater::Source {
+ public:
+  MemorySource(std::string manifest, std::string archive) : manifest_(std::move(manifest)), archive_(std::move(archive)) {}
+  Result<std::unique_ptr<Reader>> Manifest(const Context&, bool) override { return StringReader(manifest_); }
+  Result<std::unique_ptr<Reader>> Open(const Context&, const std::string&) override { return StringReader(archive_); }
+
+ private:
+  std::string manifest_, archive_;
+};
 
 // Waits until `pred` holds or `limit` passes.
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -126,7 +126,17 @@ export function deliveryOperation(world: World, project: Project, method: string
       return { ok: true };
     case "inspect": {
       const head = text(repo?.head) || "8dba925";
-      return { head, revision: text(body.revision) || head, text: "8dba925 调整任务重试策略\n72c4ef1 修复任务详情页\n315ac09 增加用户画像刷新任务" };
+      const revision = text(body.revision) || head;
+      const files = text(body.files);
+      const file = text(body.file);
+      const base = text(body.base);
+      let out: string;
+      if (files) out = files === "*" || "src/worker.py".includes(files) ? "src/worker.py" : "未找到匹配的源码文件";
+      else if (file && base) out = `- RETRY_DELAY = 2\n+ RETRY_DELAY = 0.5`;
+      else if (file) out = `${Number(body.line) > 0 ? Number(body.line) : 1}: RETRY_DELAY = 0.5`;
+      else if (base) out = "M src/worker.py";
+      else out = "8dba925 目录 HEAD 更新\n72c4ef1 调整任务重试策略\n315ac09 增加用户画像刷新任务";
+      return { head, revision, text: out };
     }
     case "deploy": {
       const r = obj(body.release);

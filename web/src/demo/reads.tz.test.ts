@@ -1,10 +1,16 @@
 // Runs in a zone far from UTC+8: day totals must still cut at the UTC+8 midnight,
 // while the generator's daily wave follows the page's own clock.
+const savedZone = process.env.TZ;
 process.env.TZ = "America/Los_Angeles";
 
-import { describe, expect, test } from "vitest";
+import { afterAll, describe, expect, test } from "vitest";
 import { dayCounter, utc8Midnight } from "./reads";
 import { localHour } from "./series";
+
+afterAll(() => {
+  if (savedZone === undefined) delete process.env.TZ;
+  else process.env.TZ = savedZone;
+});
 
 describe("outside UTC+8", () => {
   test("the local zone is in effect", () => {

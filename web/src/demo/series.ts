@@ -13,7 +13,7 @@ export type SeriesOptions = {
   floor?: number;
 };
 
-export type SeriesSpec = SeriesOptions & { project: string; metric: string };
+export type SeriesDef = SeriesOptions & { project: string; metric: string };
 
 /** Hour of day in the page's own zone, with minutes as a fraction. */
 export function localHour(t: number): number {
@@ -58,7 +58,7 @@ export function generateSeries(rand: Random, nowSec: number, o: SeriesOptions): 
   return out;
 }
 
-const S = (project: string, metric: string, base: number, amplitude: number, noise: number, hours: number, extra: Partial<SeriesOptions> = {}): SeriesSpec => ({
+const S = (project: string, metric: string, base: number, amplitude: number, noise: number, hours: number, extra: Partial<SeriesOptions> = {}): SeriesDef => ({
   project,
   metric,
   base,
@@ -69,7 +69,7 @@ const S = (project: string, metric: string, base: number, amplitude: number, noi
 });
 
 /** Every generated series, in the order they draw from the random source. */
-export const SERIES_TABLE: SeriesSpec[] = [
+export const SERIES_TABLE: SeriesDef[] = [
   S("prj_lingxi", "cdn.visits_5m", 1850, 0, 130, 720, { floor: 20, profile: 1 }),
   S("prj_lingxi", "cdn.traffic_mb_5m", 640, 420, 160, 48, { floor: 40 }),
   S("prj_lingxi", "web.latency_ms", 182, 40, 60, 24, { floor: 60 }),
@@ -97,12 +97,12 @@ export const SERIES_TABLE: SeriesSpec[] = [
 /** project -> metric -> points (oldest first). */
 export type SeriesStore = Map<string, Map<string, Point[]>>;
 
-export function generateAll(rand: Random, nowSec: number, table: SeriesSpec[] = SERIES_TABLE): SeriesStore {
+export function generateAll(rand: Random, nowSec: number, table: SeriesDef[] = SERIES_TABLE): SeriesStore {
   const store: SeriesStore = new Map();
-  for (const spec of table) {
-    let byMetric = store.get(spec.project);
-    if (!byMetric) store.set(spec.project, (byMetric = new Map()));
-    byMetric.set(spec.metric, generateSeries(rand, nowSec, spec));
+  for (const def of table) {
+    let byMetric = store.get(def.project);
+    if (!byMetric) store.set(def.project, (byMetric = new Map()));
+    byMetric.set(def.metric, generateSeries(rand, nowSec, def));
   }
   return store;
 }

@@ -17,7 +17,8 @@ describe("request rules", () => {
   const svc = make();
   const raw = (project: string, metric: string) => svc.world.points(project, metric);
 
-  const answers: [Method, string, unknown, (v: any) => void][] = [
+  // Each row: the request, and either a check of the answer or the error text it fails with.
+  const rules: [Method, string, unknown, ((v: any) => void) | string][] = [
     ["GET", "/api/ping", undefined, (v) => expect(v).toEqual({ app: "corvane", version: "demo", name: "demo" })],
     ["GET", "/api/overview", undefined, (v) => {
       expect(v.kpi).toMatchObject({
@@ -176,10 +177,6 @@ describe("request rules", () => {
     ["GET", "/api/no/such/path", undefined, (v) => expect(v).toEqual([])],
     ["DELETE", "/api/no/such/path", undefined, (v) => expect(v).toEqual({ ok: true, demo: true })],
     ["POST", "/api/alerts/alt_1/ack", {}, (v) => expect(v).toEqual({ ok: true, demo: true })],
-  ];
-  test.each(answers)("%s %s", async (method, path, body, check) => check(await svc.request(method, path, body)));
-
-  const errors: [Method, string, unknown, string][] = [
     ["GET", "/api/projects/prj_nope", undefined, "项目不存在"],
     ["POST", "/api/projects/prj_nope/live", {}, "项目不存在"],
     ["GET", "/api/boards/prj_nope", undefined, "项目不存在"],
@@ -193,10 +190,14 @@ describe("request rules", () => {
     ["POST", "/api/public/status", {}, "看板不存在或已停止分享"],
     ["GET", "/api/agent/sessions/ses_nope", undefined, "会话不存在"],
   ];
-  test.each(errors)("%s %s fails with %s", async (method, path, body, message) => {
-    const err = await svc.request(method, path, body).catch((e) => e);
-    expect(err).toBeInstanceOf(RequestError);
-    expect(err).toMatchObject({ message, status: 404 });
+  test.each(rules)("%s %s", async (method, path, body, expected) => {
+    if (typeof expected === "string") {
+      const err = await svc.request(method, path, body).catch((e) => e);
+      expect(err).toBeInstanceOf(RequestError);
+      expect(err).toMatchObject({ message: expected, status: 404 });
+    } else {
+      expected(await svc.request(method, path, body));
+    }
   });
 });
 
@@ -279,6 +280,26 @@ describe("changes in memory", () => {
     expect(ids(board)).not.toContain(rk.id);
     expect(ids(board)).not.toContain("demo-paths");
     expect(ids(board)).toContain("w5");
+  });
+
+  test("the delivery store starts with the sample repositories and checks what it is given", async () => {
+    const svc = make();
+    const path = "/api/projects/prj_lingxi/delivery";
+    const store: any = await svc.request("GET", path);
+    expect(ids(store.repos)).toEqual(["api", "web"]);
+    expect(ids(store.releases)).toEqual(["r3", "r2", "r1", "r0"]);
+    // alt_1 fired 31,000 s ago: the last successful api release before it is r2.
+    expect(store.tickets[0]).toMatchObject({ alertId: "alt_1", repoId: "api", deploymentId: "r2", status: "open", severity: "critical" });
+    expect(store.tickets[0].prompt).toContain("故障前最近成功部署 72c4ef1 v2.4.2");
+    for (const [body, message] of [
+      [{ op: "bind", repo: {} }, "请填写仓库地址或目录"],
+      [{ op: "bind", repo: { directory: "/srv/app" } }, "请选择服务器"],
+      [{ op: "issue", ticket: { repoId: "api" } }, "请填写标题和证据，或选择告警"],
+      [{ op: "update", id: store.tickets[0].id, ticket: { status: "resolved", resolution: " " } }, "请填写验证结果"],
+    ] as const) {
+      await expect(svc.request("POST", path, body)).rejects.toMatchObject({ message, status: 400 });
+    }
+    expect(await svc.request("GET", "/api/projects/prj_mira/delivery")).toEqual({ repos: [], releases: [], tickets: [] });
   });
 
   test("settings take only the known values", async () => {

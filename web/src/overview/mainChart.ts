@@ -58,3 +58,9 @@ export function windowStart(to: number, hours: number, bucketMinutes?: number | 
   const b = bucketMinutes * 60;
   return Math.floor(start / b) * b;
 }
+
+/** Grid spans of a row split by a view's columns: the rest takes its own full row when nothing is left. */
+export function splitStyle(columns: number | null): Record<string, number> | undefined {
+  if (columns === null) return undefined;
+  return { "--cv-first-cols": columns, "--cv-rest-cols": columns >= 12 ? 12 : 12 - columns };
+}

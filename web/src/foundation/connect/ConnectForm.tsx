@@ -1,5 +1,5 @@
 import { useState, type FormEvent } from "react";
-import { useNavigate } from "react-router";
+import { useLocation, useNavigate } from "react-router";
 import { Eye, LoaderCircle, LogIn, PlugZap } from "lucide-react";
 import { connectAction, type ConnectForm as FormState } from "../connections/connect";
 import { parseConnectionCode, targetOrigin } from "../connections/code";
@@ -27,8 +27,9 @@ export function initialError(search: string): string {
 
 export function ConnectForm() {
   const navigate = useNavigate();
+  const { search } = useLocation();
   const [form, setForm] = useState<FormState>({ mode: "code", code: "", address: "", key: "", name: "" });
-  const [error, setError] = useState(() => initialError(window.location.search));
+  const [error, setError] = useState(() => initialError(search));
   const [busy, setBusy] = useState(false);
   const set = (patch: Partial<FormState>) => setForm((f) => ({ ...f, ...patch }));
   const target = form.mode === "code" ? codeTarget(form.code) : null;

@@ -9,7 +9,7 @@ import {
   isRunning,
   toggleLabel,
 } from "./carousel";
-import { ShowcaseSparkline, ShowcaseTimeChart } from "./ShowcaseCharts";
+import { ShowcaseSparkline, ShowcaseTrendChart } from "../../infrastructure/charts/showcase";
 import { CARDS, EVENT_ROWS, SERVER_ROWS, SPARK_FROM, showcaseSeries, type Series } from "./showcaseData";
 
 const REDUCED = "(prefers-reduced-motion: reduce)";
@@ -19,7 +19,7 @@ function prefersReducedMotion(): boolean {
 }
 
 function CardBody({ index, series }: { index: number; series: Series[] }) {
-  if (index === 0) return <ShowcaseTimeChart series={series} unit="次" />;
+  if (index === 0) return <ShowcaseTrendChart series={series} height={190} />;
   if (index === 1) {
     return (
       <ul className="cv-sc-rows">
@@ -27,7 +27,9 @@ function CardBody({ index, series }: { index: number; series: Series[] }) {
           <li key={row.name} className="cv-sc-row">
             <StatusLamp status={row.status} />
             <span className="cv-sc-row-name cv-mono">{row.name}</span>
-            <ShowcaseSparkline values={series[i].points.slice(SPARK_FROM).map((p) => p.v)} colour={i} />
+            <span className="cv-sc-spark">
+              <ShowcaseSparkline series={i} points={series[i].points.slice(SPARK_FROM)} height={30} />
+            </span>
             <span className="cv-sc-row-value cv-num" data-level={row.status}>
               {row.load}
             </span>

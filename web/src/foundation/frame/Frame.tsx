@@ -16,6 +16,7 @@ import {
   isHealthRoute,
   projectIdOf,
   rangeOf,
+  routeSkeleton,
   showAgentButton,
 } from "./nav";
 import type { FrameViews } from "./views";
@@ -54,13 +55,14 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
   const project = useQuery({ ...projectQuery(projectId ?? "", range), enabled: onProject });
 
   // The drawer belongs to the navigation it was opened on; any route change closes it.
+  const here = `${location.key}|${pathname}${search}`;
   const [drawerAt, setDrawerAt] = useState<string | null>(null);
-  const drawerOpen = drawerAt !== null && drawerAt === location.key;
+  const drawerOpen = drawerAt === here;
   const closeDrawer = useCallback(() => setDrawerAt(null), []);
 
   const main = (
     <ErrorBoundary resetKey={pathname} compact>
-      <Suspense fallback={<Skeleton kind="settings" />}>
+      <Suspense fallback={<Skeleton kind={routeSkeleton(pathname)} />}>
         <FrameRoutes views={views} />
       </Suspense>
     </ErrorBoundary>
@@ -91,7 +93,7 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
           range={range}
           agentLabel={agentButtonLabel(onProject, projectLoaded)}
           showAgent={showAgentButton(pathname)}
-          onAgent={() => setDrawerAt(location.key)}
+          onAgent={() => setDrawerAt(here)}
           NewProjectButton={views.newProjectButton}
         />
         <main className="cv-main">{main}</main>

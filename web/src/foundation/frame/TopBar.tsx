@@ -56,9 +56,9 @@ export function TopBar({
         <Settings size={18} aria-hidden="true" />
       </Link>
       {showAgent ? (
-        <button type="button" className="cv-btn cv-agent-button" onClick={onAgent}>
+        <button type="button" className="cv-btn cv-agent-button" title={agentLabel} onClick={onAgent}>
           <Bot size={16} aria-hidden="true" />
-          {agentLabel}
+          <span className="cv-agent-label">{agentLabel}</span>
         </button>
       ) : null}
       {pathname === "/" && NewProjectButton ? <NewProjectButton /> : null}

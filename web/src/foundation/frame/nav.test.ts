@@ -6,6 +6,7 @@ import {
   isActive,
   projectIdOf,
   rangeOf,
+  routeSkeleton,
   showAgentButton,
 } from "./nav";
 
@@ -78,4 +79,18 @@ test.each([
   ["/", true],
 ])("agent button shown on %s: %s", (path, shown) => {
   expect(showAgentButton(path)).toBe(shown);
+});
+
+test.each([
+  ["/", "overview"],
+  ["/projects", "projects"],
+  ["/projects/prj_1/tasks", "project"],
+  ["/servers", "servers"],
+  ["/servers/srv_1", "server"],
+  ["/agent", "chat"],
+  ["/boards", "settings"],
+  ["/external-agent", "settings"],
+  ["/settings", "settings"],
+])("while %s loads: the %s skeleton", (path, kind) => {
+  expect(routeSkeleton(path)).toBe(kind);
 });

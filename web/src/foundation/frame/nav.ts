@@ -1,4 +1,5 @@
 import { normaliseRange, type Range } from "../display/ranges";
+import type { SkeletonKind } from "../display/skeleton";
 
 export type NavEntry = { path: string; label: string; icon: NavIcon };
 export type NavIcon = "overview" | "projects" | "servers" | "boards" | "alerts" | "agent" | "external" | "settings";
@@ -58,4 +59,16 @@ export function agentButtonLabel(onProjectRoute: boolean, projectLoaded: boolean
 
 export function showAgentButton(pathname: string): boolean {
   return !/\/agent\/?$/.test(pathname);
+}
+
+// What a screen that loads on demand shows meanwhile; the settings skeleton unless the view has its own.
+export function routeSkeleton(pathname: string): SkeletonKind {
+  if (pathname === "/") return "overview";
+  if (pathname === "/projects" || pathname === "/projects/") return "projects";
+  if (projectIdOf(pathname) !== null) return "project";
+  if (pathname === "/servers" || pathname === "/servers/") return "servers";
+  if (pathname.startsWith("/servers/")) return "server";
+  if (pathname === "/agent") return "chat";
+  if (pathname === "/alerts") return "list";
+  return "settings";
 }

@@ -1,0 +1,321 @@
+// The real window driven through WebKitGTK's WebDriver: the page loads from
+// the private origin, the bridge answers, zoom and theme reach the page, and
+// navigations away from the page origin are blocked or handed to the browser.
+//
+//   node webdriver_test.mjs <corvane executable>
+//
+// Needs DISPLAY (scripts/test.sh provides one). Every address used here is on
+// loopback, so nothing leaves the machine even if a check fails.
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const exe = process.argv[2];
+if (!exe || !existsSync(exe)) {
+  console.error("usage: node webdriver_test.mjs <corvane executable>");
+  process.exit(2);
+}
+if (!process.env.DISPLAY) {
+  console.error("FAIL: DISPLAY is not set; run under Xvfb (scripts/test.sh starts one)");
+  process.exit(1);
+}
+const driverBin = process.env.CORVANE_WEBDRIVER || "/usr/bin/WebKitWebDriver";
+
+const home = mkdtempSync(join(tmpdir(), "corvane-webdriver-"));
+const openLog = join(home, "opened.log");
+writeFileSync(openLog, "");
+const env = {
+  ...process.env,
+  XDG_CONFIG_HOME: join(home, "config"),
+  XDG_DATA_HOME: join(home, "data"),
+  XDG_CACHE_HOME: join(home, "cache"),
+  CORVANE_OPEN_EXTERNAL_LOG: openLog,
+  NO_AT_BRIDGE: "1",
+};
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The driver starts the program; find it so that it never outlives the test.
+function childrenOf(pid) {
+  const out = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid === pid) out.push(Number(entry));
+    } catch {}
+  }
+  return out;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.once("error", reject);
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+let driver;
+let base;
+// A loopback port with nothing behind it: a navigation that slipped through
+// would fail there instead of going anywhere.
+let dead;
+let session;
+
+async function wd(method, path, body) {
+  const res = await fetch(`${base}${path}`, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(60_000),
+  });
+  const json = await res.json().catch(() => ({}));
+  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${JSON.stringify(json.value ?? json)}`);
+  return json.value;
+}
+
+const s = (path) => `/session/${session}${path}`;
+const run = (script, ...args) => wd("POST", s("/execute/sync"), { script, args });
+const runAsync = (script, ...args) => wd("POST", s("/execute/async"), { script, args });
+// Settles the promise the page returns into {ok, value | error}.
+const call = (name, ...args) =>
+  runAsync(
+    `const done = arguments[arguments.length - 1];
+     window.corvane.call(...arguments[0]).then(
+       (value) => done({ ok: true, value, keys: value && typeof value === "object" ? Object.keys(value) : null }),
+       (err) => done({ ok: false, error: String(err && err.message || err) }));`,
+    [name, ...args],
+  );
+const currentUrl = () => wd("GET", s("/url"));
+const opened = () => readFileSync(openLog, "utf8").split("\n").filter(Boolean);
+
+async function waitFor(what, probe, timeoutMs = 10_000) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    last = await probe();
+    if (last) return last;
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+}
+
+function assert(cond, message) {
+  if (!cond) throw new Error(message);
+}
+
+async function addLink(id, href, target) {
+  await run(
+    `const [id, href, target] = arguments;
+     document.getElementById(id)?.remove();
+     const a = document.createElement("a");
+     a.id = id; a.href = href; a.textContent = id;
+     if (target) a.target = target;
+     a.style.cssText = "position:fixed;left:40px;top:" + (80 + document.querySelectorAll("a[id^=t-]").length * 40) + "px;font-size:20px;z-index:99";
+     document.body.appendChild(a);`,
+    id,
+    href,
+    target ?? "",
+  );
+  const el = await wd("POST", s("/element"), { using: "css selector", value: `#${id}` });
+  return Object.values(el)[0];
+}
+
+const checks = [
+  ["the page loads from the private origin", async () => {
+    const url = await waitFor("the page", async () => {
+      const u = await currentUrl();
+      return u.startsWith("corvane://localhost/") && u;
+    });
+    assert(url === "corvane://localhost/", `url is ${url}`);
+    const root = await run(`return !!document.getElementById("root")`);
+    assert(root, "index.html has no #root");
+  }],
+
+  ["the page tree answers fetches with its serving rules", async () => {
+    const r = await runAsync(
+      `const done = arguments[0];
+       Promise.all(["/connect", "/missing.js", "/assets%2f..%2findex.html"].map((p) => fetch(p).then(async (res) =>
+         [res.status, res.headers.get("content-type"), (await res.text()).includes('id="root"')])))
+         .then(done, (e) => done(String(e)));`,
+    );
+    assert(JSON.stringify(r[0]) === JSON.stringify([200, "text/html; charset=utf-8", true]), `/connect: ${JSON.stringify(r[0])}`);
+    assert(r[1][0] === 404, `/missing.js: ${JSON.stringify(r[1])}`);
+    assert(r[2][0] === 404, `traversal: ${JSON.stringify(r[2])}`);
+  }],
+
+  ["Client.Update answers the five members in order", async () => {
+    const r = await call("Client.Update", "status");
+    assert(r.ok, `rejected: ${r.error}`);
+    const keys = r.keys;
+    assert(JSON.stringify(keys) === JSON.stringify(["phase", "version", "notes", "received", "total"]), `keys ${keys}`);
+    assert(typeof r.value.received === "number" && typeof r.value.total === "number", JSON.stringify(r.value));
+  }],
+
+  ["bad calls reject and unknown names reject", async () => {
+    for (const [name, args] of [
+      ["Client.SetZoom", [110.5]],
+      ["Client.SetZoom", ["110"]],
+      ["Client.SetDark", []],
+      ["Client.Nope", []],
+      ["SetDark", [true]],
+    ]) {
+      const r = await call(name, ...args);
+      assert(!r.ok, `${name}(${JSON.stringify(args)}) resolved with ${JSON.stringify(r.value)}`);
+    }
+  }],
+
+  ["the host handlers are out of reach of page scripts and frames", async () => {
+    const r = await runAsync(
+      `const done = arguments[0];
+       const f = document.createElement("iframe");
+       f.setAttribute("sandbox", "allow-scripts");
+       f.srcdoc = "<script>parent.postMessage(String(typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.corvane)), '*')<\\/script>";
+       addEventListener("message", (e) => { f.remove(); done([typeof window.webkit?.messageHandlers?.corvane, e.data]); }, { once: true });
+       document.body.appendChild(f);`,
+    );
+    assert(JSON.stringify(r) === JSON.stringify(["undefined", "undefined"]), JSON.stringify(r));
+    const u = await currentUrl();
+    assert(u === "corvane://localhost/", `a frame document moved the window to ${u}`);
+  }],
+
+  ["title-bar insets are published on the root element", async () => {
+    const v = await run(
+      `const st = getComputedStyle(document.documentElement);
+       return ["--titlebar-left-inset", "--titlebar-right-inset", "--titlebar-buttons-bottom"].map((n) => st.getPropertyValue(n).trim());`,
+    );
+    assert(JSON.stringify(v) === JSON.stringify(["0px", "138px", "32px"]), JSON.stringify(v));
+  }],
+
+  ["Client.SetZoom zooms the calling page from 80 to 150 and ignores the rest", async () => {
+    const width = () => run(`return window.innerWidth`);
+    const w100 = await width();
+    for (const [percent, factor] of [[150, 1.5], [79, 1.5], [151, 1.5], [80, 0.8], [100, 1]]) {
+      const r = await call("Client.SetZoom", percent);
+      assert(r.ok && r.value === null, `SetZoom(${percent}): ${JSON.stringify(r)}`);
+      const want = Math.round(w100 / factor);
+      await waitFor(`innerWidth ${want} after SetZoom(${percent})`, async () => Math.abs((await width()) - want) <= 2);
+    }
+    await call("Client.SetZoom", 110);
+    const inset = await waitFor("the right inset at 110%", async () => {
+      const v = await run(`return getComputedStyle(document.documentElement).getPropertyValue("--titlebar-right-inset").trim()`);
+      return v !== "138px" && v;
+    });
+    assert(inset === "125.45px", `right inset at 110% is ${inset}`);
+    await call("Client.SetZoom", 100);
+  }],
+
+  ["Client.SetDark drives the page's colour scheme", async () => {
+    const dark = () => run(`return matchMedia("(prefers-color-scheme: dark)").matches`);
+    for (const value of [true, true, false]) {
+      const r = await call("Client.SetDark", value);
+      assert(r.ok && r.value === null, JSON.stringify(r));
+      await waitFor(`prefers-color-scheme dark=${value}`, async () => (await dark()) === value);
+    }
+  }],
+
+  ["a script-started navigation away is blocked and opens nothing", async () => {
+    await run(`location.href = arguments[0]`, `https://127.0.0.1:${dead}/scripted`);
+    await sleep(1500);
+    const u = await currentUrl();
+    assert(u === "corvane://localhost/", `window moved to ${u}`);
+    assert(opened().length === 0, `opened ${opened()}`);
+  }],
+
+  ["a clicked web link opens the browser and the window stays", async () => {
+    const link = await addLink("t-https", `https://127.0.0.1:${dead}/clicked`);
+    await wd("POST", s(`/element/${link}/click`), {});
+    await waitFor("the browser hand-off", async () => opened().includes(`https://127.0.0.1:${dead}/clicked`));
+    assert((await currentUrl()) === "corvane://localhost/", "window moved");
+  }],
+
+  ["a clicked mail link and http to localhost stay blocked; only http(s) reach the browser", async () => {
+    const mail = await addLink("t-mail", "mailto:ops@example.invalid");
+    await wd("POST", s(`/element/${mail}/click`), {});
+    const local = await addLink("t-local", `http://localhost:${dead}/x`);
+    await wd("POST", s(`/element/${local}/click`), {});
+    await waitFor("the http hand-off", async () => opened().includes(`http://localhost:${dead}/x`));
+    assert(!opened().some((u) => u.startsWith("mailto:")), `opened ${opened()}`);
+    assert((await currentUrl()) === "corvane://localhost/", "window moved");
+  }],
+
+  ["a link that asks for a new window goes to the browser, no window opens", async () => {
+    const link = await addLink("t-blank", `https://127.0.0.1:${dead}/new-window`, "_blank");
+    await wd("POST", s(`/element/${link}/click`), {});
+    await waitFor("the new-window hand-off", async () => opened().includes(`https://127.0.0.1:${dead}/new-window`));
+    const handles = await wd("GET", s("/window/handles"));
+    assert(handles.length === 1, `${handles.length} windows`);
+  }],
+
+  ["navigations inside the page origin and reloads stay in the window", async () => {
+    await run(`location.href = "/connect"`);
+    await waitFor("/connect", async () => (await currentUrl()) === "corvane://localhost/connect");
+    await waitFor("the page on /connect", async () => run(`return document.readyState === "complete" && !!window.corvane`));
+    await wd("POST", s("/refresh"), {});
+    await waitFor("the reloaded page", async () => run(`return document.readyState === "complete" && !!window.corvane`));
+    await wd("POST", s("/back"), {});
+    await waitFor("back on /", async () => (await currentUrl()) === "corvane://localhost/");
+    const r = await call("Client.Update", "status");
+    assert(r.ok, "the bridge is gone after moving around");
+  }],
+];
+
+let passed = 0;
+let failed = 0;
+try {
+  const port = await freePort();
+  dead = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  driver = spawn(driverBin, [`--port=${port}`, "--host=local"], { env, stdio: ["ignore", "inherit", "inherit"] });
+  await waitFor("WebKitWebDriver", async () => {
+    try {
+      return (await wd("GET", "/status")).ready;
+    } catch {
+      return false;
+    }
+  }, 20_000);
+  const created = await wd("POST", "/session", {
+    capabilities: {
+      alwaysMatch: { "webkitgtk:browserOptions": { binary: exe, args: ["--automation"] } },
+    },
+  });
+  session = created.sessionId;
+  await wd("POST", s("/timeouts"), { script: 20_000, pageLoad: 30_000 });
+
+  for (const [name, check] of checks) {
+    try {
+      await check();
+      passed++;
+      console.log(`ok    ${name}`);
+    } catch (err) {
+      failed++;
+      console.log(`FAIL  ${name}: ${err.message}`);
+    }
+  }
+} catch (err) {
+  failed++;
+  console.log(`FAIL  setup: ${err.message}`);
+} finally {
+  if (session) await wd("DELETE", s("")).catch(() => {});
+  if (driver) {
+    const programs = childrenOf(driver.pid);
+    driver.kill("SIGTERM");
+    await Promise.race([new Promise((r) => driver.once("exit", r)), sleep(5000)]);
+    if (driver.exitCode === null && driver.signalCode === null) driver.kill("SIGKILL");
+    for (const pid of programs) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
+  }
+  rmSync(home, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

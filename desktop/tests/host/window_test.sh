@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The real window under X: its title, the default and minimum size, the
+# remembered size and place, and the close button the shell draws.
+#   window_test.sh <corvane executable>
+set -uo pipefail
+exe=${1:?usage: window_test.sh <corvane executable>}
+if [ -z "${DISPLAY:-}" ]; then
+  echo "FAIL: DISPLAY is not set; run under Xvfb (scripts/test.sh starts one)"
+  exit 1
+fi
+for tool in xdotool xwininfo import; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+done
+results=${CORVANE_TEST_RESULTS:-/tmp}
+mkdir -p "$results"
+home=$(mktemp -d /tmp/corvane-window-XXXXXX)
+export XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache NO_AT_BRIDGE=1
+unset WAYLAND_DISPLAY
+
+pid=""
+win=""
+cleanup() {
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+check() { # name, then a command
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1)); echo "ok    $name"
+  else
+    failed=$((failed + 1)); echo "FAIL  $name"
+  fi
+}
+
+start() {
+  "$exe" >"$home/log" 2>&1 &
+  pid=$!
+  win=""
+  for _ in $(seq 200); do
+    win=$(xdotool search --onlyvisible --pid "$pid" --name '^Corvane$' 2>/dev/null | head -1)
+    [ -n "$win" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "the window did not appear; program output:"; cat "$home/log"
+  return 1
+}
+
+# "WIDTHxHEIGHT+X+Y" of the window
+geometry() {
+  xwininfo -id "$win" | awk '
+    /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF}
+    END {printf "%sx%s+%s+%s\n", w, h, x, y}'
+}
+
+# Waits until the geometry matches a pattern (the program answers a resize
+# on its own time).
+settles_to() {
+  local want=$1 got=""
+  for _ in $(seq 50); do
+    got=$(geometry)
+    [[ $got == $want ]] && return 0
+    sleep 0.1
+  done
+  echo "      geometry is $got, want $want"
+  return 1
+}
+
+exits_with() { # status, within 10 s
+  local want=$1
+  for _ in $(seq 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      local rc=$?
+      pid=""
+      [ "$rc" = "$want" ] && return 0
+      echo "      exit status $rc, want $want"; return 1
+    fi
+    sleep 0.1
+  done
+  echo "      still running"
+  return 1
+}
+
+title_is_corvane() { [ "$(xdotool getwindowname "$win")" = "Corvane" ]; }
+state_saved() { grep -q '"workspace"' "$XDG_CONFIG_HOME/corvane/window-state.json" 2>/dev/null; }
+click_close() {
+  local g x y w
+  g=$(geometry)
+  w=${g%%x*}
+  x=$(cut -d+ -f2 <<<"$g")
+  y=$(cut -d+ -f3 <<<"$g")
+  # The close button is the right-most 46 px of the 32 px band.
+  xdotool mousemove --sync $((x + w - 23)) $((y + 16)) click 1
+}
+
+check "the window opens" start || { echo "0 passed, 1 failed"; exit 1; }
+check "its title is Corvane" title_is_corvane
+check "without remembered state it opens at 1360x880" settles_to "1360x880+*"
+sleep 2  # let the page paint before the picture
+import -window root "$results/window.png" 2>/dev/null && echo "      screenshot: $results/window.png"
+
+xdotool windowsize "$win" 300 200
+check "it cannot be made smaller than 780x540" settles_to "780x540+*"
+xdotool windowsize "$win" 1000 700
+xdotool windowmove "$win" 120 90
+check "it takes a new size and place" settles_to "1000x700+120+90"
+click_close
+check "the shell's close button ends the program" exits_with 0
+check "the size and place were remembered" state_saved
+
+check "the second start opens again" start
+check "the second start restores size and place" settles_to "1000x700+120+90"
+kill -TERM "$pid"
+check "a terminate signal closes it cleanly" exits_with 0
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

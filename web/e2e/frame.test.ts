@@ -1,0 +1,179 @@
+// The page skeleton in headless Chromium: connect screen, theme, routes and the frame around the views.
+import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
+import type { Browser } from "playwright-core";
+import { launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
+
+let browser: Browser;
+let pages: PageServer;
+let page: GuardedPage;
+
+const SIZES = { wide: { width: 1440, height: 900 }, narrow: { width: 390, height: 844 } } as const;
+type Size = keyof typeof SIZES;
+type Theme = "light" | "dark";
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+  pages = await startPageServer();
+});
+afterAll(async () => {
+  await browser?.close();
+  await pages?.close();
+});
+afterEach(async () => {
+  await page?.context().close();
+});
+
+async function open(path: string, opts: { size?: Size; theme?: Theme; demo?: boolean } = {}) {
+  page = await newPage(browser, { baseURL: pages.url });
+  await page.setViewportSize(SIZES[opts.size ?? "wide"]);
+  if (opts.theme || opts.demo) {
+    await page.addInitScript(
+      ([theme, demo]) => {
+        if (sessionStorage.getItem("seeded")) return;
+        sessionStorage.setItem("seeded", "1");
+        if (theme) localStorage.setItem("cv.theme", theme);
+        if (demo) localStorage.setItem("cv.active", "demo");
+      },
+      [opts.theme ?? "", opts.demo ? "1" : ""] as const,
+    );
+  }
+  await page.goto(path);
+  return page;
+}
+
+const themeOf = () => page.evaluate(() => document.documentElement.getAttribute("data-theme"));
+const themeColour = () => page.evaluate(() => document.querySelector('meta[name="theme-color"]')?.getAttribute("content"));
+const path = () => new URL(page.url()).pathname;
+
+describe("connect screen", () => {
+  test.each<[Size, Theme]>([
+    ["wide", "light"],
+    ["wide", "dark"],
+    ["narrow", "light"],
+    ["narrow", "dark"],
+  ])("renders %s in %s", async (size, theme) => {
+    await open("/connect", { size, theme });
+    await page.getByRole("heading", { name: "项目运行，一目了然。" }).waitFor();
+    expect(await themeOf()).toBe(theme === "dark" ? "dark" : null);
+    await expect.poll(() => page.evaluate(() => document.fonts.check("600 16px 'IBM Plex Sans'"))).toBe(true);
+    await page.evaluate(() => document.fonts.ready);
+    for (const name of ["监控功能演示"]) expect(await page.getByRole("region", { name }).isVisible()).toBe(true);
+    expect(await page.getByRole("button", { name: "连接", exact: true }).isVisible()).toBe(true);
+    expect(await page.locator(".cv-dl-icon use").first().getAttribute("href")).toBe("/platforms.svg#windows");
+    // Nothing on the screen may stick out sideways.
+    expect(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+    await screenshot(page, `frame-connect-${size}-${theme}`);
+  });
+
+  test("the theme button flips the theme, and the choice survives a reload", async () => {
+    await open("/connect");
+    expect(await themeOf()).toBeNull();
+    expect(await themeColour()).toBe("#f8f9fa");
+    await page.locator(".cv-connect-themebar").getByRole("button", { name: "切换到深色模式" }).click();
+    expect(await themeOf()).toBe("dark");
+    expect(await themeColour()).toBe("#0a0a0a");
+    expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgb(18, 18, 18)");
+
+    await page.reload();
+    // The document's own script sets the theme before the application runs.
+    expect(await page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("dark");
+    expect(await themeColour()).toBe("#0a0a0a");
+    await page.getByRole("button", { name: "切换到亮色模式" }).click();
+    await page.reload();
+    expect(await themeOf()).not.toBe("dark");
+    expect(await page.evaluate(() => localStorage.getItem("cv.theme"))).toBe("light");
+    expect(await themeColour()).toBe("#f8f9fa");
+  });
+
+  test("carousel controls move the cards; the install command copies", async () => {
+    await open("/connect");
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: pages.url });
+    const region = page.getByRole("region", { name: "监控功能演示" });
+    await region.getByRole("button", { name: "暂停轮播" }).click();
+    await region.getByRole("button", { name: "自动轮播" }).waitFor();
+    await region.getByRole("button", { name: "下一项" }).click();
+    await expect.poll(() => region.locator('.cv-sc-pick[aria-current="true"]').textContent()).toBe("服务器负载");
+    await expect.poll(() => page.locator(".cv-sc-track").evaluate((el) => el.scrollLeft)).toBeGreaterThan(300);
+    await region.getByRole("button", { name: "异常追踪" }).click();
+    await expect.poll(() => page.getByText("降低并发后完成 1,284 条更新").isVisible()).toBe(true);
+
+    await page.getByRole("button", { name: "复制" }).click();
+    await page.getByRole("status").getByText("已复制命令").waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    expect(copied).toMatch(/^curl -fsSL https:\/\/\S+\/install\.sh \| sudo bash$/);
+  });
+});
+
+describe("routes", () => {
+  test("without a connection any frame path leads to /connect; /status stays", async () => {
+    await open("/projects/prj_1");
+    await page.getByRole("heading", { name: "连接你的 Corvane" }).waitFor();
+    expect(path()).toBe("/connect");
+    await page.goto("/status#demo_token");
+    await page.getByRole("heading", { name: "公开看板" }).waitFor();
+    expect(path()).toBe("/status");
+    expect(await page.getByRole("navigation", { name: "主导航" }).count()).toBe(0);
+  });
+
+  test("with a connection an unknown path becomes /", async () => {
+    await open("/no/such/page", { demo: true });
+    await page.locator(".cv-topbar").waitFor();
+    await expect.poll(path).toBe("/");
+  });
+});
+
+describe("frame in the demo connection", () => {
+  test.each<[Size, Theme]>([
+    ["wide", "light"],
+    ["wide", "dark"],
+    ["narrow", "light"],
+    ["narrow", "dark"],
+  ])("%s in %s", async (size, theme) => {
+    await open("/", { size, theme, demo: true });
+    await page.locator(".cv-topbar").waitFor();
+    await page.getByRole("link", { name: "演示模式" }).waitFor();
+    const rail = page.locator(".cv-rail");
+    const tabbar = page.locator(".cv-tabbar");
+    if (size === "wide") {
+      expect(await rail.isVisible()).toBe(true);
+      expect(await tabbar.isVisible()).toBe(false);
+      expect(await page.getByRole("button", { name: "刷新数据" }).isVisible()).toBe(true);
+      expect(await page.locator(".cv-topbar-settings").isVisible()).toBe(false);
+    } else {
+      expect(await rail.isVisible()).toBe(false);
+      expect(await tabbar.isVisible()).toBe(true);
+      expect(await page.getByRole("button", { name: "刷新数据" }).isVisible()).toBe(false);
+      expect(await page.locator(".cv-topbar-settings").isVisible()).toBe(true);
+      expect(await tabbar.getByRole("link").count()).toBe(7);
+    }
+    expect(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+    await page.waitForTimeout(300);
+    await screenshot(page, `frame-demo-${size}-${theme}`);
+  });
+
+  test("the agent drawer opens over a layer and closes on the layer and on navigation", async () => {
+    await open("/alerts", { demo: true });
+    await page.locator(".cv-rail").getByRole("link", { name: "服务器" }).click();
+    await expect.poll(path).toBe("/servers");
+    const drawer = page.getByRole("dialog", { name: "Agent" });
+    await page.getByRole("button", { name: "Agent", exact: true }).click();
+    await drawer.waitFor();
+    expect(await page.locator(".cv-drawer-layer").isVisible()).toBe(true);
+    await page.waitForTimeout(300);
+    await screenshot(page, "frame-demo-drawer");
+    await page.mouse.click(200, 400);
+    await drawer.waitFor({ state: "detached" });
+
+    await page.getByRole("button", { name: "Agent", exact: true }).click();
+    await drawer.waitFor();
+    await page.goBack();
+    await drawer.waitFor({ state: "detached" });
+    expect(path()).toBe("/alerts");
+  });
+
+  test("/health has no rail or top bar, and the theme button is gone with them", async () => {
+    await open("/health", { demo: true });
+    await page.locator(".cv-health").waitFor();
+    expect(await page.locator(".cv-rail, .cv-topbar, .cv-tabbar").count()).toBe(0);
+  });
+});

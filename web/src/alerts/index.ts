@@ -1,0 +1,3 @@
+export { AlertCenter } from "./AlertCenter";
+export { ProjectAlertsTab } from "./ProjectAlertsTab";
+export { ActionsPanel } from "./ActionsPanel";

@@ -1,0 +1,161 @@
+import { useState } from "react";
+import { Link, useParams } from "react-router";
+import { useQuery } from "@tanstack/react-query";
+import { ArrowLeft, ChevronRight, HeartPulse } from "lucide-react";
+import { ErrorLine } from "../../foundation/display/errorLine";
+import { Skeleton } from "../../foundation/display/skeleton";
+import { StatusPill } from "../../foundation/display/status";
+import { serverDetailQuery } from "../api";
+import "../infrastructure.css";
+import { LiveIndicator } from "../live/LiveIndicator";
+import { CollectorMonitor } from "../monitoring/CollectorMonitor";
+import { ResourceChain } from "../resources/ResourceChain";
+import type { ServerDetail, ServerProject } from "../types";
+import { MonitorDialog } from "./MonitorDialog";
+import { detailLine } from "./rules";
+
+const ALL = "";
+
+function BackLink() {
+  return (
+    <Link to="/servers" className="cv-btn cv-btn-sm cv-btn-ghost cv-srv-back">
+      <ArrowLeft size={14} aria-hidden="true" /> 服务器
+    </Link>
+  );
+}
+
+/** /servers/{id}: everything the panel knows about one machine. */
+export default function ServerDetailView() {
+  const { id = "" } = useParams();
+  return <ServerDetailPage key={id} id={id} />;
+}
+
+function ServerDetailPage({ id }: { id: string }) {
+  const q = useQuery(serverDetailQuery(id));
+  const [monitoring, setMonitoring] = useState(false);
+
+  const top = (
+    <div className="cv-srv-detail-top">
+      <BackLink />
+      <LiveIndicator scope="server" id={id} />
+    </div>
+  );
+
+  if (q.isPending) {
+    return (
+      <section className="cv-srv-detail">
+        {top}
+        <Skeleton kind="server" />
+      </section>
+    );
+  }
+  const detail: ServerDetail | undefined = q.data && typeof q.data === "object" ? q.data : undefined;
+  const s = detail?.server;
+  if (!s) {
+    return (
+      <section className="cv-srv-detail">
+        {top}
+        {q.isError ? <ErrorLine error={q.error} /> : null}
+        <button type="button" className="cv-btn" onClick={() => void q.refetch()}>
+          服务器详情读取失败，重试
+        </button>
+      </section>
+    );
+  }
+  const projects = Array.isArray(detail?.projects) ? detail!.projects! : [];
+  const line = detailLine(s);
+
+  return (
+    <section className="cv-srv-detail">
+      {top}
+      <header className="cv-srv-detail-head">
+        <div className="cv-srv-detail-title">
+          <h1>{s.name || s.host || s.id}</h1>
+          <StatusPill status={s.status} />
+          {s.monitor ? null : (
+            <button type="button" className="cv-btn cv-btn-sm" onClick={() => setMonitoring(true)}>
+              <HeartPulse size={14} aria-hidden="true" /> 添加健康采集
+            </button>
+          )}
+        </div>
+        {line ? <div className="cv-muted">{line}</div> : null}
+        {s.lastError ? <ErrorLine message={s.lastError} /> : null}
+      </header>
+
+      <ArchitecturePanel projects={projects} samples={detail?.samples} />
+
+      <section className="cv-card cv-inf-panel">
+        <h2 className="cv-inf-panel-title">
+          关联项目 <span className="cv-badge">{projects.length}</span>
+        </h2>
+        {projects.length === 0 ? (
+          <div className="cv-muted">暂无关联项目</div>
+        ) : (
+          <ul className="cv-srv-proj-list">
+            {projects.map((p) => (
+              <li key={p.id}>
+                <Link to={"/projects/" + encodeURIComponent(p.id)} className="cv-srv-proj">
+                  <span className="cv-srv-proj-name">{p.name || p.id}</span>
+                  <span className="cv-muted cv-srv-proj-meta">
+                    {(p.resources ?? []).length} 个本机资源 · {p.openAlerts ?? 0} 条未处理告警
+                  </span>
+                  <StatusPill status={p.status} />
+                  <ChevronRight size={16} aria-hidden="true" className="cv-muted" />
+                </Link>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+
+      <section className="cv-card cv-inf-panel">
+        <h2 className="cv-inf-panel-title">运行监控</h2>
+        {s.monitor?.id ? (
+          <CollectorMonitor collectorId={s.monitor.id} />
+        ) : (
+          <div className="cv-muted">添加服务器健康采集后可查看资源用量、历史曲线和采集日志。</div>
+        )}
+      </section>
+
+      {monitoring ? (
+        <MonitorDialog
+          server={s}
+          onClose={() => {
+            setMonitoring(false);
+            void q.refetch();
+          }}
+        />
+      ) : null}
+    </section>
+  );
+}
+
+/** The server's architecture: until the map lands, the same resources as a plain list. */
+function ArchitecturePanel({ projects, samples }: { projects: readonly ServerProject[]; samples: ServerDetail["samples"] }) {
+  const [only, setOnly] = useState(ALL);
+  const shown = only === ALL ? projects : projects.filter((p) => p.id === only);
+  const seen = new Set<string>();
+  const resources = shown.flatMap((p) => p.resources ?? []).filter((r) => (seen.has(r.id) ? false : (seen.add(r.id), true)));
+  return (
+    <section className="cv-card cv-inf-panel">
+      <div className="cv-inf-panel-bar">
+        <h2 className="cv-inf-panel-title">服务器架构</h2>
+        {projects.length > 1 ? (
+          <select className="cv-select cv-srv-filter" aria-label="筛选项目架构" value={only} onChange={(e) => setOnly(e.target.value)}>
+            <option value={ALL}>全部项目</option>
+            {projects.map((p) => (
+              <option key={p.id} value={p.id}>
+                {p.name || p.id}
+              </option>
+            ))}
+          </select>
+        ) : null}
+      </div>
+      <ResourceChain
+        resources={resources}
+        samples={samples}
+        empty="暂无架构节点。在项目的「链路与资源」中关联这台服务器后，这里会自动汇总。"
+      />
+    </section>
+  );
+}

@@ -1,0 +1,66 @@
+import { useState } from "react";
+import { useNavigate } from "react-router";
+import { useQuery } from "@tanstack/react-query";
+import { Bot, Network, Plus } from "lucide-react";
+import { overviewQuery, serversQuery } from "../../foundation/api/queries";
+import { EmptyState } from "../../foundation/display/empty";
+import { ErrorLine } from "../../foundation/display/errorLine";
+import { Skeleton } from "../../foundation/display/skeleton";
+import "../infrastructure.css";
+import type { ServerRecord } from "../types";
+import { AddServerDialog } from "./AddServerDialog";
+import { overviewProjects } from "./rules";
+import { ServerTile } from "./ServerTile";
+
+/** /servers: one tile per machine the Panel server reaches. */
+export default function ServersView() {
+  const servers = useQuery(serversQuery());
+  const overview = useQuery(overviewQuery());
+  const [adding, setAdding] = useState(false);
+  const navigate = useNavigate();
+  const list: ServerRecord[] = Array.isArray(servers.data) ? servers.data : [];
+  const projects = overviewProjects(overview.data);
+
+  return (
+    <section className="cv-srv">
+      <div className="cv-inf-head">
+        <div>
+          <div className="cv-inf-eyebrow">
+            <Network size={14} aria-hidden="true" /> 基础设施
+          </div>
+          <h1>服务器</h1>
+        </div>
+        <div className="cv-inf-head-actions">
+          <button type="button" className="cv-btn cv-btn-primary" onClick={() => setAdding(true)}>
+            <Plus size={16} aria-hidden="true" /> 添加服务器
+          </button>
+          <button
+            type="button"
+            className="cv-btn"
+            onClick={() => navigate("/agent", { state: { draft: "帮我接入一台服务器：" } })}
+          >
+            <Bot size={16} aria-hidden="true" /> 让 Agent 接入
+          </button>
+        </div>
+      </div>
+
+      {servers.isPending ? (
+        <Skeleton kind="servers" />
+      ) : servers.isError ? (
+        <ErrorLine error={servers.error} />
+      ) : list.length === 0 ? (
+        <div className="cv-card">
+          <EmptyState title="还没有服务器" text="添加服务器后，Agent 可以 SSH 上去查看容器、日志，配置健康采集。" />
+        </div>
+      ) : (
+        <div className="cv-srv-grid">
+          {list.map((s) => (
+            <ServerTile key={s.id} server={s} projects={projects} />
+          ))}
+        </div>
+      )}
+
+      {adding ? <AddServerDialog onClose={() => setAdding(false)} /> : null}
+    </section>
+  );
+}

@@ -1,0 +1,73 @@
+import { Link } from "react-router";
+import { ArrowUpRight, CircleX, TriangleAlert } from "lucide-react";
+import { relativeTime } from "../foundation/display/time";
+import { ActivityIcon } from "./icons";
+import { activityLink, projectNameOf, recentActivity, severityWord } from "./rules";
+import type { ActivityItem, AlertItem, ProjectSummary } from "./types";
+
+export function RecentActivity({ items, projects }: { items: ActivityItem[] | undefined; projects: readonly ProjectSummary[] }) {
+  const shown = recentActivity(items);
+  return (
+    <section className="cv-card cv-ov-feed">
+      <header className="cv-ov-panel-head">
+        <h2>最近动态</h2>
+      </header>
+      {shown.length ? (
+        <ul className="cv-ov-feed-list">
+          {shown.map((a) => (
+            <li key={a.id}>
+              <Link to={activityLink(a)} className="cv-ov-feed-item">
+                <ActivityIcon kind={a.kind} />
+                <span className="cv-ov-feed-text" title={a.text}>
+                  <b>{projectNameOf(a.projectId, projects)}</b> · {a.text}
+                </span>
+                <time className="cv-ov-feed-time">{relativeTime(a.at)}</time>
+              </Link>
+            </li>
+          ))}
+        </ul>
+      ) : (
+        <div className="cv-ov-feed-empty">暂无动态</div>
+      )}
+    </section>
+  );
+}
+
+export function RecentAlerts({ alerts, projects }: { alerts: AlertItem[] | undefined; projects: readonly ProjectSummary[] }) {
+  const list = alerts ?? [];
+  return (
+    <section className="cv-card cv-ov-feed">
+      <header className="cv-ov-panel-head">
+        <h2>近期告警</h2>
+        <span className="cv-ov-spacer" />
+        <Link to="/alerts" className="cv-ov-link">
+          全部 <ArrowUpRight size={14} aria-hidden="true" />
+        </Link>
+      </header>
+      {list.length ? (
+        <ul className="cv-ov-feed-list">
+          {list.map((a) => (
+            <li key={a.id}>
+              <Link to="/alerts" className="cv-ov-feed-item cv-ov-alert" title={a.message}>
+                {a.severity === "critical" ? (
+                  <CircleX size={16} className="cv-ov-sev" data-level="down" aria-hidden="true" />
+                ) : (
+                  <TriangleAlert size={16} className="cv-ov-sev" data-level="warn" aria-hidden="true" />
+                )}
+                <span className="cv-ov-feed-text">
+                  <b className="cv-ov-alert-title">{a.title}</b>
+                  <span className="cv-ov-alert-meta">
+                    {projectNameOf(a.projectId, projects)} · {severityWord(a.severity)}
+                  </span>
+                </span>
+                <time className="cv-ov-feed-time">{relativeTime(a.createdAt)}</time>
+              </Link>
+            </li>
+          ))}
+        </ul>
+      ) : (
+        <div className="cv-ov-feed-empty">暂无未恢复的告警</div>
+      )}
+    </section>
+  );
+}
