@@ -42,6 +42,19 @@ else
 fi
 [ $ctest_rc -ne 0 ] && [ "${failed:-1}" = 0 ] && add host-exit 0 1
 
+# Fuzzing: each target briefly (make fuzz runs them long).
+scripts/fuzz.sh brief >"$OUT/fuzz.log" 2>&1
+fuzz_rc=$?
+grep -E "^== fuzz" "$OUT/fuzz.log" || true
+line=$(grep -E "^[0-9]+ passed, [0-9]+ failed" "$OUT/fuzz.log" | tail -1)
+if [ -n "$line" ]; then
+  add fuzz "$(cut -d' ' -f1 <<<"$line")" "$(cut -d' ' -f3 <<<"$line")"
+  [ $fuzz_rc -ne 0 ] && [ "$(cut -d' ' -f3 <<<"$line")" = 0 ] && add fuzz-exit 0 1
+else
+  tail -n 20 "$OUT/fuzz.log"
+  add fuzz 0 1
+fi
+
 # Page: Vitest unit and component tests, then the browser tests.
 vitest_suite() { # name config
   local name=$1 cfg=$2 json="$OUT/$1.json"

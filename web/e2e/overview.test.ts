@@ -4,37 +4,34 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } fr
 import type { Browser } from "playwright-core";
 import { launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
 import { startStandin, type Fallback, type Standin } from "./standin/server";
-import { createDemoService, type DemoService } from "../src/demo/service";
+import { demoBackend, type DemoBackend } from "./standin/demo-backend";
 
 const KEY = "cv_e2e_overview_0123456789";
 
 let browser: Browser;
 let pages: PageServer;
 let panel: Standin;
-let demo: DemoService;
+let backend: DemoBackend;
 let page: GuardedPage;
 let liveAnswers404 = false;
 
 // The demo data answers everything; project changes and the live endpoint are played here so
 // that the server-mode tests can see them take effect.
+const projects = () => backend.service.world.records.projects;
+
 function serverFallback(): Fallback {
-  return async (method, path, body) => {
+  return async (method, path, body, headers) => {
     const m = /^\/api\/projects\/([^/?]+)(\/live)?(?:\?.*)?$/.exec(path);
     if (m && m[2] && liveAnswers404) return { status: 404, body: { error: "未找到" } };
     if (m && !m[2] && (method === "PATCH" || method === "DELETE")) {
-      const list = demo.world.records.projects;
+      const list = projects();
       const at = list.findIndex((p) => p.id === decodeURIComponent(m[1]));
       if (at < 0) return { status: 404, body: { error: "项目不存在" } };
       if (method === "DELETE") list.splice(at, 1);
       else Object.assign(list[at], body as object);
       return { status: 200, body: { ok: true } };
     }
-    try {
-      return { status: 200, body: await demo.request(method as "GET", path, body ?? undefined) };
-    } catch (err) {
-      const e = err as { message: string; status?: number };
-      return { status: e.status || 500, body: { error: e.message } };
-    }
+    return backend.handler(method, path, body, headers);
   };
 }
 
@@ -90,7 +87,7 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
   beforeAll(() => panel.setFallback(mode === "server" ? serverFallback() : null));
   // Each test starts from the untouched sample data.
   beforeEach(() => {
-    demo = createDemoService({ delay: 0 });
+    backend = demoBackend();
   });
 
   test("the overview shows the four lanes, the dial and the feeds", async () => {
@@ -179,7 +176,7 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     expect(pathAndQuery()).toBe("/projects/prj_lingxi/collectors?range=7d");
     await page.reload();
     await expect.poll(() => selectedTab(), { timeout: 15_000 }).toEqual(["采集器"]);
-    expect(await page.locator(".cv-pj-collectors li").count()).toBe(6);
+    await expect.poll(() => page.locator(".cv-pj-content").getByText("lingxi-worker 容器").count(), { timeout: 15_000 }).toBeGreaterThan(0);
 
     await page.getByRole("tab", { name: /面板/ }).click();
     expect(pathAndQuery()).toBe("/projects/prj_lingxi?range=7d");
@@ -207,7 +204,7 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await expect.poll(() => dialog.count()).toBe(0);
     if (mode === "server") {
       await expect.poll(() => page.locator(".cv-pj-title h1").textContent()).toBe("潮汐短链 Pro");
-      expect(demo.world.records.projects.find((p) => p.id === "prj_chaoxi")?.description).toBe("短链与跳转统计服务");
+      expect(projects().find((p) => p.id === "prj_chaoxi")?.description).toBe("短链与跳转统计服务");
     }
   });
 
@@ -251,22 +248,26 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     expect(await panelBox.getByRole("textbox").count()).toBe(0);
     if (mode === "server") {
       await expect.poll(() => panelBox.locator(".cv-md h2").allTextContents()).toContain("新规则");
-      expect(demo.world.records.projects[0].memory).toContain("<!-- source:");
+      expect(projects()[0].memory).toContain("<!-- source:");
     }
   });
 
   test("the live indicator reads the project every few seconds", async () => {
-    liveAnswers404 = mode === "server";
     await open(mode, "/projects/prj_lingxi");
-    const label = page.locator(".cv-live-label");
-    await expect.poll(() => label.textContent(), { timeout: 15_000 }).toBe(mode === "demo" ? "LIVE" : "定时采集");
-    if (mode === "server") {
-      const lives = () => panel.requests.filter((r) => r.path.startsWith("/api/projects/prj_lingxi/live")).length;
-      const n = lives();
-      await page.waitForTimeout(6_000);
-      // Paused for 30 s after the 404.
-      expect(lives()).toBe(n);
-    }
+    const live = page.locator(".cv-live");
+    await expect.poll(() => live.locator(".cv-live-label").textContent(), { timeout: 15_000 }).toBe("LIVE");
+    expect(await live.getAttribute("title")).toBe("每 5 秒刷新当前读数，历史曲线按采集器周期记录。近期已更新 6/6 个采集器");
+    expect(await live.locator(".cv-live-suffix").textContent()).toMatch(/^5s \d\d:\d\d$/);
+  });
+
+  test.runIf(mode === "server")("a server without the live endpoint shows 定时采集 and waits 30 s", async () => {
+    liveAnswers404 = true;
+    await open(mode, "/projects/prj_lingxi");
+    await expect.poll(() => page.locator(".cv-live-label").textContent(), { timeout: 15_000 }).toBe("定时采集");
+    const lives = () => panel.requests.filter((r) => r.path.startsWith("/api/projects/prj_lingxi/live")).length;
+    const n = lives();
+    await page.waitForTimeout(6_000);
+    expect(lives()).toBe(n);
   });
 });
 

@@ -254,7 +254,10 @@ PageRec* GtkShell::FindPage(Page page) {
   return it == pages_.end() ? nullptr : it->second.get();
 }
 
-WebKitWebView* GtkShell::AutomationView() const {
+WebKitWebView* GtkShell::AutomationView() {
+  // The driver may ask before the ready callbacks had their turn: I/O runs
+  // ahead of idle sources.
+  if (!ready_.empty()) RunReady();
   for (const auto& [id, p] : pages_) {
     if (webkit_web_view_is_controlled_by_automation(p->view)) return p->view;
   }

@@ -100,7 +100,7 @@ class GtkShell final : public Shell {
   void ButtonActivated(ButtonRec* button);
   void StartResize(EdgeRec* edge, GdkEventButton* event);
   bool IsDark() const { return theme_ == Theme::kDark; }
-  WebKitWebView* AutomationView() const;
+  WebKitWebView* AutomationView();
   const ShellOptions& options() const { return options_; }
   void RunReady();
   void CloseAll();

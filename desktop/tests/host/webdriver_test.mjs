@@ -37,17 +37,27 @@ const env = {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The driver starts the program; find it so that it never outlives the test.
-function childrenOf(pid) {
-  const out = [];
+// The driver starts the program and the program its web processes; find
+// them all so that none outlives the test.
+function descendantsOf(root) {
+  const parents = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (ppid === pid) out.push(Number(entry));
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
     } catch {}
   }
+  const out = [];
+  const walk = (pid) => {
+    for (const [child, parent] of parents) {
+      if (parent === pid) {
+        out.push(child);
+        walk(child);
+      }
+    }
+  };
+  walk(root);
   return out;
 }
 
@@ -94,6 +104,15 @@ const call = (name, ...args) =>
     [name, ...args],
   );
 const currentUrl = () => wd("GET", s("/url"));
+const onPage = (u) => u.startsWith("corvane://localhost/");
+// The page's router may change the address on its own (no connection leads
+// to "/connect"), so "the window stayed" means the same document is still
+// there: a mark set on it survives.
+const markDocument = () => run(`window.__stay = 1`);
+const sameDocument = async () => {
+  const [mark, url] = [await run(`return window.__stay === 1`), await currentUrl()];
+  return mark && onPage(url) ? true : url;
+};
 const opened = () => readFileSync(openLog, "utf8").split("\n").filter(Boolean);
 
 async function waitFor(what, probe, timeoutMs = 10_000) {
@@ -130,13 +149,11 @@ async function addLink(id, href, target) {
 
 const checks = [
   ["the page loads from the private origin", async () => {
-    const url = await waitFor("the page", async () => {
-      const u = await currentUrl();
-      return u.startsWith("corvane://localhost/") && u;
-    });
-    assert(url === "corvane://localhost/", `url is ${url}`);
+    await waitFor("the page", async () => onPage(await currentUrl()));
+    await waitFor("the document", () => run(`return document.readyState === "complete"`));
     const root = await run(`return !!document.getElementById("root")`);
     assert(root, "index.html has no #root");
+    await markDocument();
   }],
 
   ["the page tree answers fetches with its serving rules", async () => {
@@ -182,8 +199,8 @@ const checks = [
        document.body.appendChild(f);`,
     );
     assert(JSON.stringify(r) === JSON.stringify(["undefined", "undefined"]), JSON.stringify(r));
-    const u = await currentUrl();
-    assert(u === "corvane://localhost/", `a frame document moved the window to ${u}`);
+    const stayed = await sameDocument();
+    assert(stayed === true, `a frame document moved the window to ${stayed}`);
   }],
 
   ["title-bar insets are published on the root element", async () => {
@@ -224,8 +241,8 @@ const checks = [
   ["a script-started navigation away is blocked and opens nothing", async () => {
     await run(`location.href = arguments[0]`, `https://127.0.0.1:${dead}/scripted`);
     await sleep(1500);
-    const u = await currentUrl();
-    assert(u === "corvane://localhost/", `window moved to ${u}`);
+    const stayed = await sameDocument();
+    assert(stayed === true, `window moved to ${stayed}`);
     assert(opened().length === 0, `opened ${opened()}`);
   }],
 
@@ -233,7 +250,8 @@ const checks = [
     const link = await addLink("t-https", `https://127.0.0.1:${dead}/clicked`);
     await wd("POST", s(`/element/${link}/click`), {});
     await waitFor("the browser hand-off", async () => opened().includes(`https://127.0.0.1:${dead}/clicked`));
-    assert((await currentUrl()) === "corvane://localhost/", "window moved");
+    const stayed = await sameDocument();
+    assert(stayed === true, `window moved to ${stayed}`);
   }],
 
   ["a clicked mail link and http to localhost stay blocked; only http(s) reach the browser", async () => {
@@ -243,7 +261,8 @@ const checks = [
     await wd("POST", s(`/element/${local}/click`), {});
     await waitFor("the http hand-off", async () => opened().includes(`http://localhost:${dead}/x`));
     assert(!opened().some((u) => u.startsWith("mailto:")), `opened ${opened()}`);
-    assert((await currentUrl()) === "corvane://localhost/", "window moved");
+    const stayed = await sameDocument();
+    assert(stayed === true, `window moved to ${stayed}`);
   }],
 
   ["a link that asks for a new window goes to the browser, no window opens", async () => {
@@ -255,13 +274,15 @@ const checks = [
   }],
 
   ["navigations inside the page origin and reloads stay in the window", async () => {
-    await run(`location.href = "/connect"`);
-    await waitFor("/connect", async () => (await currentUrl()) === "corvane://localhost/connect");
-    await waitFor("the page on /connect", async () => run(`return document.readyState === "complete" && !!window.corvane`));
+    const loaded = () => run(`return document.readyState === "complete" && !!window.corvane && window.__stay !== 1`);
+    await run(`location.href = "/settings?from=test"`);
+    await waitFor("a new document from the page origin", loaded);
+    assert(onPage(await currentUrl()), `left the page origin: ${await currentUrl()}`);
+    await markDocument();
     await wd("POST", s("/refresh"), {});
-    await waitFor("the reloaded page", async () => run(`return document.readyState === "complete" && !!window.corvane`));
+    await waitFor("the reloaded page", loaded);
     await wd("POST", s("/back"), {});
-    await waitFor("back on /", async () => (await currentUrl()) === "corvane://localhost/");
+    await waitFor("the earlier document", async () => onPage(await currentUrl()) && run(`return document.readyState === "complete"`));
     const r = await call("Client.Update", "status");
     assert(r.ok, "the bridge is gone after moving around");
   }],
@@ -303,9 +324,9 @@ try {
   failed++;
   console.log(`FAIL  setup: ${err.message}`);
 } finally {
+  const programs = driver ? descendantsOf(driver.pid) : [];
   if (session) await wd("DELETE", s("")).catch(() => {});
   if (driver) {
-    const programs = childrenOf(driver.pid);
     driver.kill("SIGTERM");
     await Promise.race([new Promise((r) => driver.once("exit", r)), sleep(5000)]);
     if (driver.exitCode === null && driver.signalCode === null) driver.kill("SIGKILL");
@@ -314,8 +335,10 @@ try {
         process.kill(pid, "SIGKILL");
       } catch {}
     }
+    const end = Date.now() + 10_000;
+    while (programs.some((pid) => existsSync(`/proc/${pid}`)) && Date.now() < end) await sleep(100);
   }
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

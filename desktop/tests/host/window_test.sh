@@ -100,23 +100,60 @@ click_close() {
   xdotool mousemove --sync $((x + w - 23)) $((y + 16)) click 1
 }
 
+# Presses the primary button at window point (x1, y1), moves to (x2, y2) and
+# lets go, the way a hand would.
+drag() {
+  local g x y
+  g=$(geometry)
+  x=$(cut -d+ -f2 <<<"$g")
+  y=$(cut -d+ -f3 <<<"$g")
+  xdotool mousemove --sync $((x + $1)) $((y + $2)) mousedown 1
+  sleep 0.3
+  xdotool mousemove --sync $((x + ($1 + $3) / 2)) $((y + ($2 + $4) / 2))
+  sleep 0.1
+  xdotool mousemove --sync $((x + $3)) $((y + $4))
+  sleep 0.3
+  xdotool mouseup 1
+}
+# The page marks its top bar "--app-region: drag"; the content below is not.
+drag_region_moves() {
+  local before after
+  before=$(geometry)
+  drag 400 20 500 120
+  settles_to "1360x880+$(($(cut -d+ -f2 <<<"$before") + 100))+$(($(cut -d+ -f3 <<<"$before") + 100))"
+}
+content_does_not_move() {
+  local before
+  before=$(geometry)
+  drag 300 400 380 480
+  sleep 0.3
+  [ "$(geometry)" = "$before" ] || { echo "      moved from $before to $(geometry)"; return 1; }
+}
+
 check "the window opens" start || { echo "0 passed, 1 failed"; exit 1; }
 check "its title is Corvane" title_is_corvane
 check "without remembered state it opens at 1360x880" settles_to "1360x880+*"
 sleep 2  # let the page paint before the picture
 import -window root "$results/window.png" 2>/dev/null && echo "      screenshot: $results/window.png"
+check "dragging the page's drag region moves the window" drag_region_moves
+check "dragging page content does not" content_does_not_move
 
 xdotool windowsize "$win" 300 200
 check "it cannot be made smaller than 780x540" settles_to "780x540+*"
 xdotool windowsize "$win" 1000 700
 xdotool windowmove "$win" 120 90
 check "it takes a new size and place" settles_to "1000x700+120+90"
+corner_resizes() {
+  drag 997 697 1097 757
+  settles_to "1100x760+120+90"
+}
+check "the bottom-right corner resizes it" corner_resizes
 click_close
 check "the shell's close button ends the program" exits_with 0
 check "the size and place were remembered" state_saved
 
 check "the second start opens again" start
-check "the second start restores size and place" settles_to "1000x700+120+90"
+check "the second start restores size and place" settles_to "1100x760+120+90"
 kill -TERM "$pid"
 check "a terminate signal closes it cleanly" exits_with 0
 

@@ -99,7 +99,9 @@ TEST_F(CrashSafety, EveryStepOfTheSwapRecoversToAWholeTree) {
     new_seen += now == new_listing;
     EXPECT_TRUE(Extras(p.path()).empty()) << "step " << step;
     // And the updater can run again afterwards.
-    if (now == old_listing) EXPECT_EQ(RunHelper(InstallArgs(p / "app")), 0) << "step " << step;
+    if (now == old_listing) {
+      EXPECT_EQ(RunHelper(InstallArgs(p / "app")), 0) << "step " << step;
+    }
   }
   EXPECT_GE(old_seen, 5);
   EXPECT_GE(new_seen, 2);
@@ -122,7 +124,9 @@ TEST_F(CrashSafety, RecoveryWaitsForALiveInstall) {
 TEST(Relaunch, StartsTheSameExecutableAgain) {
   TempDir d;
   const std::string marker = (d / "runs").string();
+  ::setenv("CORVANE_TEST_INSTALL_DIR", (d / "app").c_str(), 1);
   EXPECT_EQ(RunHelper({"relaunch", marker}), 0);
+  ::unsetenv("CORVANE_TEST_INSTALL_DIR");
   EXPECT_EQ(testing::ReadFile(marker), "run\nrun\n");
 }
 

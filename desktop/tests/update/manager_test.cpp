@@ -5,6 +5,7 @@
 
 #include "update/manager.h"
 #include "update/options.h"
+#include "update/release_settings.h"
 #include "tests/update/fixture.h"
 
 namespace corvane::update {
@@ -19,6 +20,26 @@ TEST(UpdateStateJson, AllFiveMembersInOrder) {
   EXPECT_EQ(ToJson({}), R"({"phase":"","version":"","notes":"","received":0,"total":0})");
   EXPECT_EQ(ToJson({"downloading", "0.1.20", "\"quoted\"", 5, 10}),
             R"({"phase":"downloading","version":"0.1.20","notes":"\"quoted\"","received":5,"total":10})");
+}
+
+TEST(DefaultOptions, BuildSettingsAndTestOverrides) {
+  auto plain = DefaultOptions();
+  EXPECT_EQ(plain.updater->options().running_version, "0.1.19");
+  EXPECT_EQ(plain.make_source()->bases().size(), 3u);
+  if (!settings::kTestBuild) GTEST_SKIP() << "overrides exist in test builds only";
+  ::setenv("CORVANE_TEST_RELEASE_BASES", "https://127.0.0.1:1/p/releases,https://127.0.0.1:1/m/-/releases,https://127.0.0.1:1/clients", 1);
+  ::setenv("CORVANE_TEST_UPDATE_KEY", "key", 1);
+  ::setenv("CORVANE_TEST_INSTALL_DIR", "/tmp/corvane-install", 1);
+  auto o = DefaultOptions();
+  ::unsetenv("CORVANE_TEST_RELEASE_BASES");
+  ::unsetenv("CORVANE_TEST_UPDATE_KEY");
+  ::unsetenv("CORVANE_TEST_INSTALL_DIR");
+  auto bases = o.make_source()->bases();
+  std::sort(bases.begin(), bases.end());  // the order follows the local zone
+  EXPECT_EQ(bases, (std::vector<std::string>{"https://127.0.0.1:1/clients", "https://127.0.0.1:1/m/-/releases",
+                                              "https://127.0.0.1:1/p/releases"}));
+  EXPECT_EQ(o.updater->options().update_key, "key");
+  EXPECT_EQ(o.updater->options().install_dir, "/tmp/corvane-install");
 }
 
 // An updater whose answers the test decides, step by step.
@@ -423,7 +444,9 @@ TEST_P(ManagerHostileArchives, EndInFailedAndChangeNothing) {
   Make();
   ASSERT_EQ(Run("check", "checking"), "available");
   EXPECT_EQ(Run("download", "downloading"), GetParam().want);
-  if (std::string(GetParam().want) == "failed") EXPECT_EQ(testing::Listing(install), before);
+  if (std::string(GetParam().want) == "failed") {
+    EXPECT_EQ(testing::Listing(install), before);
+  }
   EXPECT_TRUE(Leftovers().empty());
 }
 

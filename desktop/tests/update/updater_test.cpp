@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "release_source/manifest.h"
 #include "shell/updater/archive.h"
 #include "shell/updater/swap.h"
 #include "shell/updater/updater.h"
@@ -268,6 +269,43 @@ TEST_F(UpdaterTest, RefusedDownloadsLeaveTheInstallationAsItWas) {
     EXPECT_EQ(testing::Listing(install), before) << c.name;
     EXPECT_TRUE(Leftovers().empty()) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace corvane::updater
+
+namespace corvane::updater {
+namespace {
+
+TEST_F(UpdaterTest, PublisherToolMakesAnInstallableRelease) {
+  TempDir work;
+  testing::WriteTree(work / "tree", {{"corvane", "published exe"}, {"share/doc.txt", "d"}});
+  const std::string tool = CORVANE_PUBLISH_TOOL, w = work.path().string();
+  ASSERT_EQ(std::system((tool + " keygen " + w + "/sk " + w + "/pk >/dev/null").c_str()), 0);
+  struct stat st{};
+  ::stat((work / "sk").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(std::system((tool + " pack --key " + w + "/sk --version 0.1.20 --server https://x/clients --notes hi " + w +
+                         "/tree " + w + "/out >/dev/null")
+                            .c_str()),
+            0);
+  std::string manifest = testing::ReadFile(work / "out/update-linux-amd64.json");
+  std::string archive = testing::ReadFile(work / "out/corvane-0.1.20-linux-amd64.tar.gz");
+  // What it writes passes the release source's own check.
+  EXPECT_TRUE(release::CheckManifest(manifest, "https://x/clients", "linux-amd64", "0.1.20").ok());
+  std::string key = testing::ReadFile(work / "pk");
+  key.pop_back();
+  auto u = Make(manifest, archive, key);
+  auto rel = u.Check(Context::Background());
+  ASSERT_TRUE(rel.ok() && rel->has_value());
+  EXPECT_EQ((*rel)->notes, "hi");
+  ASSERT_TRUE(u.Install(Context::Background(), **rel, {}).ok());
+  EXPECT_EQ(testing::ReadFile(install / "corvane"), "published exe");
+  // A bad version is refused by the tool.
+  EXPECT_NE(std::system((tool + " pack --key " + w + "/sk --version v1.2 --server https://x/clients " + w + "/tree " + w +
+                         "/out2 2>/dev/null")
+                            .c_str()),
+            0);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@ import type { FrameViews } from "../foundation/frame/views";
 import {
   AgentDrawerPlaceholder,
   AgentPlaceholder,
-  AlertsPlaceholder,
   HealthPlaceholder,
   PublicStatusPlaceholder,
 } from "./placeholders/views";
@@ -18,10 +17,10 @@ export const views: FrameViews = {
   boards: lazy(() => import("./placeholders/Boards")),
   servers: lazy(() => import("../infrastructure/servers/ServersView")),
   server: lazy(() => import("../infrastructure/servers/ServerDetailView")),
-  alerts: AlertsPlaceholder,
+  alerts: lazy(() => import("../alerts/AlertCenter")),
   agent: AgentPlaceholder,
   externalAgent: lazy(() => import("./placeholders/ExternalAgent")),
-  settings: lazy(() => import("./placeholders/Settings")),
+  settings: lazy(() => import("../settings")),
   publicStatus: PublicStatusPlaceholder,
   agentDrawer: AgentDrawerPlaceholder,
   newProjectButton: NewProjectButton,

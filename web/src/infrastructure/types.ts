@@ -127,5 +127,6 @@ export type CollectorHistory = {
 export type ProjectDetailLike = {
   summary?: { project?: { id?: string; name?: string }; resources?: ResourceRecord[] };
   collectors?: CollectorRecord[];
-  servers?: ServerRecord[];
+  /** Server records (read defensively: other views type them loosely). */
+  servers?: readonly unknown[];
 };

@@ -28,7 +28,7 @@ export function SettingsPage({ boardPicker }: { boardPicker?: ReactNode }) {
       <header className="cv-set-head">
         <div className="cv-set-eyebrow">
           <Settings size={14} aria-hidden="true" />
-          {" 配置"}
+          配置
         </div>
         <h1>设置</h1>
       </header>

@@ -50,8 +50,12 @@ export function UpgradePanel({ connection, settings }: { connection: Connection;
   const [followed, setFollowedState] = useState<string | null>(() => readFollowed(key));
   const [sending, setSending] = useState(false);
   const [error, setError] = useState("");
+  // Set after following timed out: the stuck status no longer counts as a running upgrade.
+  const [gaveUp, setGaveUp] = useState(false);
   const followedRef = useRef(followed);
   followedRef.current = followed;
+  const gaveUpRef = useRef(gaveUp);
+  gaveUpRef.current = gaveUp;
 
   const setFollowed = (v: string | null) => {
     writeFollowed(key, v);
@@ -69,7 +73,8 @@ export function UpgradePanel({ connection, settings }: { connection: Connection;
     staleTime: 0,
     refetchOnMount: "always",
     refetchOnWindowFocus: false,
-    refetchInterval: (q) => (followedRef.current !== null || inProgress(q.state.data?.phase) ? POLL_MS : false),
+    refetchInterval: (q) =>
+      followedRef.current !== null || (!gaveUpRef.current && inProgress(q.state.data?.phase)) ? POLL_MS : false,
   });
   const data = status.data;
 
@@ -83,25 +88,27 @@ export function UpgradePanel({ connection, settings }: { connection: Connection;
       }
       return;
     }
-    const adopted = adoptedTarget(data, followed);
+    const adopted = gaveUp ? null : adoptedTarget(data, followed);
     if (adopted) setFollowed(adopted);
-  }, [data, followed]);
+  }, [data, followed, gaveUp]);
 
   // Ten minutes without a change of version, phase or running version: give up following.
   useEffect(() => {
     if (followed === null) return;
     const timer = setTimeout(() => {
       setFollowed(null);
+      setGaveUp(true);
       setError(STALE_TEXT);
       void invalidate("settings");
     }, STALE_MS);
     return () => clearTimeout(timer);
   }, [followed, data?.phase, data?.current]);
 
-  const busy = followed !== null || inProgress(data?.phase) || sending;
+  const busy = followed !== null || (!gaveUp && inProgress(data?.phase)) || sending;
 
   const check = () => {
     setError("");
+    setGaveUp(false);
     void status.refetch();
   };
 
@@ -109,6 +116,7 @@ export function UpgradePanel({ connection, settings }: { connection: Connection;
     const version = data?.latest;
     if (!version || busy) return;
     setError("");
+    setGaveUp(false);
     setSending(true);
     setFollowed(version);
     await queryClient.cancelQueries({ queryKey });
@@ -166,7 +174,7 @@ export function UpgradePanel({ connection, settings }: { connection: Connection;
             {busyText(data, status.isError)}
           </p>
         ) : (
-          idleLines(data).map((line, i) => {
+          idleLines(gaveUp ? undefined : data).map((line, i) => {
             switch (line.kind) {
               case "reason":
                 return (

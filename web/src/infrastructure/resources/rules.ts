@@ -29,9 +29,12 @@ export function notesText(r: ResourceRecord): string {
     .join(" · ");
 }
 
-export function serverNames(servers: readonly ServerRecord[] | undefined): Map<string, string> {
+export function serverNames(servers: readonly unknown[] | undefined): Map<string, string> {
   const m = new Map<string, string>();
-  for (const s of servers ?? []) if (s && s.id) m.set(s.id, s.name || s.host || s.id);
+  for (const raw of servers ?? []) {
+    const s = raw as Partial<ServerRecord> | null;
+    if (s && typeof s.id === "string" && s.id) m.set(s.id, s.name || s.host || s.id);
+  }
   return m;
 }
 

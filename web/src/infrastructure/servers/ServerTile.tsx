@@ -145,7 +145,6 @@ export function ServerTile({ server: s, projects }: { server: ServerRecord; proj
               <KeyRound size={14} aria-hidden="true" />
               重置主机密钥
             </button>
-            <span className="cv-srv-actions-gap" />
             <button
               type="button"
               className="cv-icon-btn cv-btn-danger"

@@ -10,7 +10,7 @@ import { Skeleton } from "../../foundation/display/skeleton";
 import { Tabs } from "../../foundation/display/tabs";
 import type { ProjectDetail } from "../types";
 import { BoardTab } from "./BoardTab";
-import { CollectorsTab } from "./CollectorsTab";
+import { ProjectCollectorsTab, ProjectResourcesTab } from "../../infrastructure";
 import { ProjectHeader } from "./Header";
 import { MemoryTab } from "./MemoryTab";
 import { PROJECT_TABS, projectPath, searchWithRange, tabCounts, tabOfSegment, type TabKey } from "./tabs";
@@ -62,7 +62,8 @@ export default function ProjectView() {
 
   let content: ReactNode = null;
   if (tab === "board") content = <BoardTab detail={detail} onTab={goTab} />;
-  else if (tab === "collectors") content = <CollectorsTab collectors={detail.collectors ?? []} onAgent={toAgent} />;
+  else if (tab === "resources") content = <ProjectResourcesTab project={detail} />;
+  else if (tab === "collectors") content = <ProjectCollectorsTab project={detail} />;
   else if (tab === "memory") content = <MemoryTab detail={detail} onAgent={toAgent} />;
   else if (tab) {
     const label = PROJECT_TABS.find((t) => t.key === tab)?.label;

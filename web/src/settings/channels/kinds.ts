@@ -208,10 +208,11 @@ export function changeKind(form: ChannelForm, type: string): ChannelForm {
 
 /** The fields shown for the kind, so a setting of another kind never travels along. */
 function shownConfig(form: ChannelForm): Record<string, string> {
-  const keys = form.type === "script" ? ["endpoint", "params", "code"] : (kindOf(form.type)?.fields ?? []).map((f) => f.key);
-  const out: Record<string, string> = {};
+  const kind = kindOf(form.type);
   // An unknown kind has no field table: its settings go back as they came.
-  if (!kindOf(form.type)) return { ...form.config };
+  if (!kind) return { ...form.config };
+  const keys = kind.code === "script" ? ["endpoint", "params", "code"] : kind.fields.map((f) => f.key);
+  const out: Record<string, string> = {};
   for (const k of keys) out[k] = form.config[k] ?? "";
   return out;
 }
