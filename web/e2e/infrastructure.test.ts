@@ -262,6 +262,7 @@ describe("screenshots", () => {
     await screenshot(page, `infra-servers-${name}`);
     const hk = tile("srv_hk1");
     await hk.locator("summary").click();
+    await screenshot(page, `infra-servers-open-${name}`);
     await hk.getByRole("button", { name: "lingxi-api 容器" }).click();
     await page.getByRole("dialog", { name: "lingxi-api 容器" }).locator(".cv-mon-log-row").first().waitFor({ timeout: 15_000 });
     await screenshot(page, `infra-container-monitor-${name}`);

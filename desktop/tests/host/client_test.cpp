@@ -31,7 +31,9 @@ TEST(SetZoomArguments, IntegersFrom80To150AreApplied) {
     ASSERT_EQ(bool(r), c.ok) << c.args;
     if (!c.ok) continue;
     ASSERT_EQ(r->has_value(), c.factor.has_value()) << c.args;
-    if (c.factor) EXPECT_DOUBLE_EQ(**r, *c.factor) << c.args;
+    if (c.factor) {
+      EXPECT_DOUBLE_EQ(**r, *c.factor) << c.args;
+    }
   }
 }
 

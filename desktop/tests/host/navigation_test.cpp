@@ -25,7 +25,9 @@ TEST_P(NavigationPolicy, DecidesByOriginAndGesture) {
   // Without a click nothing ever reaches the browser.
   EXPECT_FALSE(scripted.open_external);
   // Allowed navigations are never also handed out.
-  if (c.allow) EXPECT_FALSE(clicked.open_external);
+  if (c.allow) {
+    EXPECT_FALSE(clicked.open_external);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -41,9 +41,15 @@ TEST_P(PageServing, Serves) {
   const Case& c = GetParam();
   PageResponse r = Serve(tree_, c.path);
   EXPECT_EQ(r.status, c.status) << c.path;
-  if (!c.type.empty()) EXPECT_EQ(r.content_type, c.type) << c.path;
-  if (!c.body.empty()) EXPECT_EQ(Body(r), c.body) << c.path;
-  if (c.status == 404) EXPECT_NE(Body(r), kIndexBody) << c.path;
+  if (!c.type.empty()) {
+    EXPECT_EQ(r.content_type, c.type) << c.path;
+  }
+  if (!c.body.empty()) {
+    EXPECT_EQ(Body(r), c.body) << c.path;
+  }
+  if (c.status == 404) {
+    EXPECT_NE(Body(r), kIndexBody) << c.path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -59,12 +59,17 @@ export function deliveryStore(world: World, projectId: string): DeliveryStore {
 }
 
 const copy = <T>(v: T): T => JSON.parse(JSON.stringify(v));
+// Release times may come with any zone offset, so they are compared as instants, not as text.
+const ms = (v: unknown) => {
+  const t = Date.parse(text(v));
+  return Number.isNaN(t) ? -Infinity : t;
+};
 
 export function issueTicket(world: World, store: DeliveryStore, project: Project, alerts: Alert[], t: Json): Json {
   const alert = alerts.find((a) => a.id === text(t.alertId));
   const at = alert?.createdAt ?? iso(world.nowSec());
   const repo = store.repos.find((r) => r.id === text(t.repoId));
-  const deployment = store.releases.find((r) => r.repoId === text(t.repoId) && r.status === "success" && text(r.at) <= at);
+  const deployment = store.releases.find((r) => r.repoId === text(t.repoId) && r.status === "success" && ms(r.at) <= ms(at));
   const title = text(t.title) || alert?.title || "";
   const evidence = [alert?.message ?? "", text(t.evidence)].filter((s) => s.trim()).join("\n");
   if (!title || !evidence) fail("请填写标题和证据，或选择告警", 400);
@@ -142,7 +147,7 @@ export function deliveryOperation(world: World, project: Project, method: string
       const r = obj(body.release);
       const release = { ...r, name: text(repo?.name), source: "panel", id: String(world.nowMs()), at: text(r.at) || iso(world.nowSec()) };
       store.releases.push(release);
-      store.releases.sort((a, b) => text(b.at).localeCompare(text(a.at)));
+      store.releases.sort((a, b) => ms(b.at) - ms(a.at));
       return copy(release);
     }
     case "issue": {

@@ -71,7 +71,7 @@ export function CollectorMonitor({ collectorId }: { collectorId: string }) {
       ) : (
         <div className="cv-mon-container">
           <ContainerStats values={values} />
-          <div className="cv-mon-quick cv-num">
+          <div className="cv-mon-quick">
             {containerQuickLine(values).map((t) => (
               <span key={t}>{t}</span>
             ))}

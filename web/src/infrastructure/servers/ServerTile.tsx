@@ -110,7 +110,7 @@ export function ServerTile({ server: s, projects }: { server: ServerRecord; proj
                       <span className="cv-srv-coll-stats">
                         <ContainerStats values={c.lastValues} />
                       </span>
-                      <button type="button" className="cv-btn cv-btn-sm cv-btn-ghost" onClick={() => setOpen({ collector: c })}>
+                      <button type="button" className="cv-btn cv-btn-sm cv-btn-ghost cv-srv-coll-more" onClick={() => setOpen({ collector: c })}>
                         详情
                       </button>
                     </>

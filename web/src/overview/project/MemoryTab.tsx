@@ -5,7 +5,7 @@ import { errorMessage } from "../../foundation/display/errorLine";
 import { notify } from "../../foundation/display/notices";
 import { relativeTime } from "../../foundation/display/time";
 import type { MemorySource, ProjectDetail } from "../types";
-import { ActionsPanel } from "./ActionsPanel";
+import { ActionsPanel } from "../../alerts";
 import { MarkdownText } from "./MarkdownText";
 import { sourceChipText, stripSourceComments } from "./memory";
 
@@ -98,7 +98,7 @@ export function MemoryTab({ detail, onAgent }: { detail: ProjectDetail; onAgent:
         sources={Array.isArray(project.memorySources) ? project.memorySources : []}
         onAgent={onAgent}
       />
-      <ActionsPanel actions={detail.actions ?? []} />
+      <ActionsPanel project={detail} />
     </div>
   );
 }

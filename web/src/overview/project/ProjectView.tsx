@@ -13,6 +13,7 @@ import { BoardTab } from "./BoardTab";
 import { ProjectCollectorsTab, ProjectResourcesTab } from "../../infrastructure";
 import { ProjectHeader } from "./Header";
 import { MemoryTab } from "./MemoryTab";
+import { ProjectAlertsTab } from "../../alerts";
 import { PROJECT_TABS, projectPath, searchWithRange, tabCounts, tabOfSegment, type TabKey } from "./tabs";
 import "../overview.css";
 
@@ -65,6 +66,7 @@ export default function ProjectView() {
   else if (tab === "resources") content = <ProjectResourcesTab project={detail} />;
   else if (tab === "collectors") content = <ProjectCollectorsTab project={detail} />;
   else if (tab === "memory") content = <MemoryTab detail={detail} onAgent={toAgent} />;
+  else if (tab === "alerts") content = <ProjectAlertsTab projectId={id} />;
   else if (tab) {
     const label = PROJECT_TABS.find((t) => t.key === tab)?.label;
     content = (

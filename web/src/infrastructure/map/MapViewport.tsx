@@ -1,0 +1,329 @@
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { Maximize2, Minus, Plus } from "lucide-react";
+import {
+  clampTransform,
+  heightHint,
+  keyAction,
+  MAX_SCALE,
+  modifierSign,
+  moveView,
+  panBy,
+  pointerCentre,
+  regionTooltip,
+  revealPan,
+  shownTransform,
+  smallestScale,
+  wheelAction,
+  zoomAbout,
+  zoomAnchor,
+  ZOOM_STEP,
+  type Geometry,
+  type Point,
+  type Pointers,
+  type Size,
+  type Transform,
+  type View,
+} from "./viewport";
+
+export type MapViewportProps = {
+  sheetWidth: number;
+  sheetHeight: number;
+  wall?: boolean;
+  alignWidth?: boolean;
+  /** Receives the width available to the layout (region width − 16) whenever the region is measured. */
+  onAvailableWidth?: (width: number) => void;
+  children?: ReactNode;
+  className?: string;
+};
+
+type ToolbarState = { scale: number; min: number };
+
+// The toolbar is the only React piece that follows the transform; the sheet is moved through its style.
+function createToolbarStore() {
+  let state: ToolbarState = { scale: 1, min: 0.2 };
+  const listeners = new Set<() => void>();
+  return {
+    get: () => state,
+    set(next: ToolbarState) {
+      if (next.scale === state.scale && next.min === state.min) return;
+      state = next;
+      listeners.forEach((l) => l());
+    },
+    subscribe(l: () => void) {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
+  };
+}
+
+const platformName = () => (typeof navigator !== "undefined" ? navigator.platform || navigator.userAgent || "" : "");
+const EPS = 1e-6;
+
+export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvailableWidth, children, className }: MapViewportProps) {
+  const regionRef = useRef<HTMLDivElement>(null);
+  const sheetRef = useRef<HTMLDivElement>(null);
+  const [size, setSize] = useState<Size>({ w: 0, h: 0 });
+  const view = useRef<View>({ kind: "default" });
+  const store = useMemo(createToolbarStore, []);
+  const sign = useMemo(() => modifierSign(platformName()), []);
+  const tooltip = regionTooltip(sign);
+
+  const geo: Geometry = {
+    region: size,
+    sheet: { w: sheetWidth, h: sheetHeight },
+    wall,
+    alignWidth,
+    windowHeight: typeof window !== "undefined" ? window.innerHeight : 800,
+  };
+  const geoRef = useRef(geo);
+  geoRef.current = geo;
+  const widthCb = useRef(onAvailableWidth);
+  widthCb.current = onAvailableWidth;
+
+  const apply = useCallback(() => {
+    const g = geoRef.current;
+    const t = shownTransform(view.current, g);
+    if (view.current.kind === "explicit") view.current = { kind: "explicit", ...t };
+    const sheet = sheetRef.current;
+    const region = regionRef.current;
+    if (sheet) sheet.style.transform = `translate(${t.x}px, ${t.y}px) scale(${t.scale})`;
+    if (region) {
+      region.dataset.fit = String(view.current.kind === "fit");
+      const fits = g.sheet.w * t.scale <= g.region.w + EPS && g.sheet.h * t.scale <= g.region.h + EPS;
+      region.dataset.fits = String(fits);
+    }
+    store.set({ scale: t.scale, min: smallestScale(g) });
+  }, [store]);
+
+  // Default and fit views follow every change of region or sheet size; explicit ones are clamped again.
+  useLayoutEffect(apply);
+
+  const current = (): Transform => shownTransform(view.current, geoRef.current);
+  const show = (t: Transform) => {
+    view.current = { kind: "explicit", ...clampTransform(t, geoRef.current) };
+    apply();
+  };
+  const anchor = (): Point => {
+    const region = regionRef.current;
+    const top = region ? region.getBoundingClientRect().top : 0;
+    return zoomAnchor(geoRef.current.region, top, window.innerHeight);
+  };
+  const actions = useRef({
+    zoom: (f: number) => show(zoomAbout(current(), anchor(), f, geoRef.current)),
+    reset: () => {
+      view.current = { kind: "default" };
+      apply();
+    },
+    fit: () => {
+      view.current = { kind: "fit" };
+      apply();
+    },
+  }).current;
+
+  // Measure the region and follow its size.
+  useLayoutEffect(() => {
+    const region = regionRef.current;
+    if (!region) return;
+    const measure = () => {
+      const next = { w: region.clientWidth, h: region.clientHeight };
+      setSize((prev) => (prev.w === next.w && prev.h === next.h ? prev : next));
+      widthCb.current?.(Math.max(0, next.w - 16));
+    };
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const ro = new ResizeObserver(measure);
+    ro.observe(region);
+    return () => ro.disconnect();
+  }, []);
+
+  // Wheel, pointers, keys and focus, as native listeners: the wheel must be able to cancel scrolling.
+  useLayoutEffect(() => {
+    const region = regionRef.current;
+    const sheet = sheetRef.current;
+    if (!region || !sheet) return;
+    const pointers: Pointers = new Map();
+    let dragging = false;
+    const local = (e: { clientX: number; clientY: number }): Point => {
+      const r = region.getBoundingClientRect();
+      return { x: e.clientX - r.left, y: e.clientY - r.top };
+    };
+
+    const onWheel = (e: WheelEvent) => {
+      const g = geoRef.current;
+      const t = current();
+      const act = wheelAction(
+        { deltaX: e.deltaX, deltaY: e.deltaY, deltaMode: e.deltaMode, ctrlKey: e.ctrlKey, metaKey: e.metaKey, shiftKey: e.shiftKey, point: local(e) },
+        t,
+        g,
+      );
+      if (!act) return;
+      e.preventDefault();
+      if (act.kind === "zoom") show(zoomAbout(t, act.point, act.factor, g));
+      else show(panBy(t, act.dx, act.dy, g));
+    };
+
+    const onDown = (e: PointerEvent) => {
+      if (e.pointerType === "mouse" && e.button !== 0) return;
+      if (pointers.size >= 2) return;
+      const pinch = pointers.size > 0;
+      pointers.set(e.pointerId, local(e));
+      dragging = pinch;
+      if (pinch) {
+        region.dataset.panning = "true";
+        for (const id of pointers.keys()) capture(id);
+      }
+    };
+    // Capture only once a drag begins, so that a plain press still clicks the card under it.
+    const capture = (id: number) => {
+      try {
+        if (!region.hasPointerCapture(id)) region.setPointerCapture(id);
+      } catch {
+        // the pointer is already gone
+      }
+    };
+    const onMove = (e: PointerEvent) => {
+      if (!pointers.has(e.pointerId)) return;
+      const before = pointerCentre(pointers);
+      const p = local(e);
+      if (!dragging && Math.hypot(p.x - before.centre.x, p.y - before.centre.y) < 5) return;
+      dragging = true;
+      region.dataset.panning = "true";
+      capture(e.pointerId);
+      pointers.set(e.pointerId, p);
+      const after = pointerCentre(pointers);
+      show(moveView(current(), before.centre, after.centre, after.distance / before.distance, geoRef.current));
+    };
+    const onUp = (e: PointerEvent) => {
+      if (!pointers.delete(e.pointerId)) return;
+      if (pointers.size === 0) delete region.dataset.panning;
+    };
+    const onClick = (e: MouseEvent) => {
+      if (!dragging) return;
+      dragging = false;
+      e.preventDefault();
+      e.stopPropagation();
+    };
+    const onDragStart = (e: DragEvent) => e.preventDefault();
+
+    const onKey = (e: KeyboardEvent) => {
+      dragging = false;
+      const target = e.target as HTMLElement | null;
+      if (target && /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)) return;
+      const act = keyAction(e.key, e);
+      if (!act) return;
+      e.preventDefault();
+      e.stopPropagation();
+      if (act.kind === "pan") show(panBy(current(), act.dx, act.dy, geoRef.current));
+      else if (act.kind === "zoom") actions.zoom(act.factor);
+      else actions.reset();
+    };
+
+    const onFocus = (e: FocusEvent) => {
+      const el = e.target as HTMLElement | null;
+      if (!el || el === region || !sheet.contains(el) || pointers.size > 0) return;
+      let visible = true;
+      try {
+        visible = el.matches(":focus-visible");
+      } catch {
+        // older engines: treat every focus as shown
+      }
+      if (!visible) return;
+      const r = region.getBoundingClientRect();
+      const b = el.getBoundingClientRect();
+      const pan = revealPan({ left: b.left - r.left, top: b.top - r.top, right: b.right - r.left, bottom: b.bottom - r.top }, geoRef.current.region);
+      if (pan.dx || pan.dy) show(panBy(current(), pan.dx, pan.dy, geoRef.current));
+    };
+
+    region.addEventListener("wheel", onWheel, { passive: false });
+    region.addEventListener("pointerdown", onDown);
+    region.addEventListener("pointermove", onMove);
+    region.addEventListener("pointerup", onUp);
+    region.addEventListener("pointercancel", onUp);
+    region.addEventListener("lostpointercapture", onUp);
+    region.addEventListener("click", onClick, true);
+    region.addEventListener("dragstart", onDragStart);
+    region.addEventListener("keydown", onKey);
+    region.addEventListener("focusin", onFocus);
+    return () => {
+      region.removeEventListener("wheel", onWheel);
+      region.removeEventListener("pointerdown", onDown);
+      region.removeEventListener("pointermove", onMove);
+      region.removeEventListener("pointerup", onUp);
+      region.removeEventListener("pointercancel", onUp);
+      region.removeEventListener("lostpointercapture", onUp);
+      region.removeEventListener("click", onClick, true);
+      region.removeEventListener("dragstart", onDragStart);
+      region.removeEventListener("keydown", onKey);
+      region.removeEventListener("focusin", onFocus);
+    };
+    // The handlers read the live geometry through refs; they are bound once.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const hint = heightHint(geo);
+  return (
+    <div className={`cv-mapvp${wall ? " cv-mapvp-wall" : ""}${className ? " " + className : ""}`}>
+      <div
+        ref={regionRef}
+        className="cv-mapvp-region"
+        tabIndex={0}
+        role="group"
+        aria-label={"架构画布，" + tooltip}
+        title={tooltip}
+        style={wall ? undefined : { height: hint }}
+        data-fit="false"
+      >
+        <div ref={sheetRef} className="cv-mapvp-sheet" style={{ width: sheetWidth, height: sheetHeight }}>
+          {children}
+        </div>
+      </div>
+      <MapToolbar store={store} sign={sign} actions={actions} />
+    </div>
+  );
+}
+
+function MapToolbar({
+  store,
+  sign,
+  actions,
+}: {
+  store: ReturnType<typeof createToolbarStore>;
+  sign: string;
+  actions: { zoom: (f: number) => void; reset: () => void; fit: () => void };
+}) {
+  const { scale, min } = useSyncExternalStore(store.subscribe, store.get, store.get);
+  return (
+    <div className="cv-mapvp-toolbar">
+      <span className="cv-mapvp-tip cv-mapvp-tip-mouse">{sign} + 滚轮缩放</span>
+      <span className="cv-mapvp-tip cv-mapvp-tip-touch">单指拖动 · 双指缩放</span>
+      <div className="cv-mapvp-zoom" role="group" aria-label="架构图缩放">
+        <button
+          type="button"
+          className="cv-mapvp-btn"
+          title="缩小"
+          aria-label="缩小架构图"
+          disabled={scale <= min + EPS}
+          onClick={() => actions.zoom(1 / ZOOM_STEP)}
+        >
+          <Minus size={14} aria-hidden="true" />
+        </button>
+        <button type="button" className="cv-mapvp-btn cv-mapvp-pct cv-num" title="恢复默认大小" aria-label="复位架构图" onClick={actions.reset}>
+          {Math.round(scale * 100)}%
+        </button>
+        <button
+          type="button"
+          className="cv-mapvp-btn"
+          title="放大"
+          aria-label="放大架构图"
+          disabled={scale >= MAX_SCALE - EPS}
+          onClick={() => actions.zoom(ZOOM_STEP)}
+        >
+          <Plus size={14} aria-hidden="true" />
+        </button>
+        <button type="button" className="cv-mapvp-btn" title="查看全图" aria-label="查看全图" onClick={actions.fit}>
+          <Maximize2 size={13} aria-hidden="true" />
+        </button>
+      </div>
+    </div>
+  );
+}
