@@ -9,6 +9,7 @@
 #include "main/client.h"
 #include "main/main_window.h"
 #include "main/serve.h"
+#include "release_source/manifest.h"
 #include "shell/shell.h"
 #include "update/manager.h"
 
@@ -52,8 +53,9 @@ int main(int argc, char** argv) {
   if (!cli->rest.empty()) return Fail(2, "unknown argument \"" + cli->rest.front() + "\"\n" + corvane::app::kUsage);
   std::unique_ptr<corvane::shell::Shell> shell = std::move(created.value());
 
-  // 1. The page root before anything else.
+  // 1. The page root and the release version pattern before anything else.
   shell->SetPageRoot(corvane::embed::PageRoot());
+  corvane::release::PrepareVersionPattern();
   // The one update manager; an installed update ends the loop through it.
   corvane::update::Manager manager([s = shell.get()] { s->Quit(); });
   // 2. The Client record.

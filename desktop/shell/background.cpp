@@ -12,11 +12,11 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::string PickBackground(std::string_view spec, Theme theme) {
-  spec = Trim(spec);
+std::string PickBackground(std::string_view colour, Theme theme) {
+  colour = Trim(colour);
   constexpr std::string_view kOpen = "light-dark(";
-  if (!spec.starts_with(kOpen) || !spec.ends_with(')')) return std::string(spec);
-  std::string_view inner = spec.substr(kOpen.size(), spec.size() - kOpen.size() - 1);
+  if (!colour.starts_with(kOpen) || !colour.ends_with(')')) return std::string(colour);
+  std::string_view inner = colour.substr(kOpen.size(), colour.size() - kOpen.size() - 1);
   auto comma = inner.find(',');
   if (comma == std::string_view::npos) return std::string(Trim(inner));
   return std::string(Trim(theme == Theme::kDark ? inner.substr(comma + 1) : inner.substr(0, comma)));

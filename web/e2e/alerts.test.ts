@@ -37,6 +37,13 @@ function freshBackend() {
   backend = demoBackend();
   changes.length = 0;
   panel.setFallback(async (method, path, body, headers) => {
+    const run = /^\/api\/actions\/([^/?]+)\/run$/.exec(path);
+    if (method === "POST" && run) {
+      changes.push("run " + run[1]);
+      // The guarded restart is refused while tasks are unfinished, as the server enforces it.
+      if (run[1] === "act_restart_worker") return { status: 409, body: { error: "有 2 个任务未结束，已拒绝执行" } };
+      return { status: 200, body: { output: "exit 0\n2025-01-02 10:00:01 GET /api/health 200\n2025-01-02 10:00:02 POST /api/write 200" } };
+    }
     const m = /^\/api\/alerts\/([^/?]+)\/(ack|resolve)$/.exec(path);
     if (method === "POST" && m) {
       changes.push(m[2] + " " + m[1]);
@@ -219,5 +226,30 @@ describe("project alerts tab", () => {
     await expect.poll(() => dialog.textContent()).toMatch(/删除阈值规则「.+」？/);
     await dialog.getByRole("button", { name: "删除" }).click();
     await expect.poll(() => panel.requests.filter((r) => r.method === "DELETE" && r.path.startsWith("/api/rules/")).length).toBe(1);
+  });
+});
+
+describe("actions panel", () => {
+  test("a guarded action is confirmed with the task count and refused; an unguarded one shows its output", async () => {
+    freshBackend();
+    await openServer("/projects/prj_lingxi/memory");
+    const restart = page!.locator("li.cv-action-row", { hasText: "重启 lingxi-worker" });
+    await restart.getByText("仅在无运行中任务时执行 (skill)").waitFor();
+    await restart.getByRole("button", { name: "执行" }).click();
+    const dialog = page!.getByRole("dialog", { name: "执行「重启 lingxi-worker」？" });
+    await dialog.getByText("当前有 2 个任务未结束，服务端会拒绝执行。").waitFor();
+    await screenshot(page!, "alerts-action-confirm");
+    await dialog.getByRole("button", { name: "执行" }).click();
+    await page!.locator(".cv-notice[data-kind='error']", { hasText: "有 2 个任务未结束，已拒绝执行" }).waitFor();
+
+    const logs = page!.locator("li.cv-action-row", { hasText: "查看 API 日志" });
+    expect(await logs.locator(".cv-action-output").count()).toBe(0);
+    await logs.getByRole("button", { name: "执行" }).click();
+    const plain = page!.getByRole("dialog", { name: "执行「查看 API 日志」？" });
+    expect(await plain.locator(".cv-action-notice").count()).toBe(0);
+    await plain.getByRole("button", { name: "执行" }).click();
+    await logs.locator(".cv-action-output", { hasText: "GET /api/health 200" }).waitFor();
+    expect(changes).toEqual(["run act_restart_worker", "run act_api_logs"]);
+    await screenshot(page!, "alerts-actions-panel");
   });
 });

@@ -236,7 +236,7 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await expect.poll(() => panelBox.locator(".cv-md").count(), { timeout: 15_000 }).toBe(1);
     expect(await panelBox.locator(".cv-md").textContent()).not.toContain("source:");
     expect(await panelBox.locator(".cv-chip").first().textContent()).toContain("srv_hk1:");
-    expect(await page.locator(".cv-pj-action").count()).toBe(2);
+    expect(await page.locator(".cv-action-row").count()).toBe(2);
 
     await panelBox.getByRole("button", { name: "编辑" }).click();
     const text = panelBox.getByRole("textbox", { name: "项目记忆" });

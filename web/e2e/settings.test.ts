@@ -325,6 +325,7 @@ describe("settings against a server", () => {
 
   test("an upgrade is followed across a reload and through the restart", async () => {
     freshBackend();
+    const start = panel.requests.length;
     await openServer("/settings");
     const up = () => panelOf("服务端升级");
     await up().getByRole("button", { name: "一键升级" }).click();
@@ -337,7 +338,7 @@ describe("settings against a server", () => {
     await up().getByRole("button", { name: "刷新客户端" }).waitFor();
     expect(await page!.evaluate((k) => sessionStorage.getItem(k), "cv.upgrade." + CONN_ID)).toBeNull();
     // While following, the status is read without asking for a fresh check.
-    const reads = panel.requests.filter((r) => r.method === "GET" && r.path.startsWith("/api/update"));
+    const reads = panel.requests.slice(start).filter((r) => r.method === "GET" && r.path.startsWith("/api/update"));
     expect(reads[0].path).toBe("/api/update?check=1");
     expect(reads.slice(1).every((r) => r.path === "/api/update")).toBe(true);
   });

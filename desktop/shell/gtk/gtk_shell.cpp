@@ -81,7 +81,10 @@ void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 }
 
 gboolean OnTerminate(gpointer self) {
-  static_cast<GtkShell*>(self)->CloseAll();
+  // Closing saves the window state; with no window left the loop ends.
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->CloseAll();
+  shell->Quit();
   return G_SOURCE_CONTINUE;
 }
 

@@ -54,8 +54,8 @@ function ActionRow({ action, unfinished }: { action: Action; unfinished: number 
           ) : null}
         </div>
         {action.description ? <div className="cv-action-desc">{action.description}</div> : null}
-        <pre className="cv-code">{commandLine(action)}</pre>
-        {shown ? <pre className="cv-code cv-action-output">{shown}</pre> : null}
+        <pre className="cv-al-code">{commandLine(action)}</pre>
+        {shown ? <pre className="cv-al-code cv-action-output">{shown}</pre> : null}
         <div className="cv-action-foot">
           {action.lastRun ? <span className="cv-action-last">{"上次执行 " + relativeTime(action.lastRun)}</span> : <span />}
           <button type="button" className="cv-btn cv-btn-sm" disabled={running} onClick={() => setAsking(true)}>
@@ -79,7 +79,7 @@ function ActionRow({ action, unfinished }: { action: Action; unfinished: number 
           </>
         }
       >
-        <pre className="cv-code">{action.command}</pre>
+        <pre className="cv-al-code">{action.command}</pre>
         {notice ? (
           <p className="cv-action-notice" data-warn={notice.warn}>
             {notice.text}
@@ -95,13 +95,13 @@ export function ActionsPanel({ project }: { project: ProjectLike }) {
   const actions = asList<Action>(project?.actions);
   const unfinished = unfinishedTasks(project?.summary?.tasks24h);
   return (
-    <section className="cv-card cv-panel cv-actions-panel">
-      <h3 className="cv-panel-title">
+    <section className="cv-card cv-al-panel cv-actions-panel">
+      <h3 className="cv-al-panel-title">
         <SquareTerminal size={16} aria-hidden="true" />
         {" 运维动作"}
       </h3>
       {actions.length === 0 ? (
-        <p className="cv-panel-empty">{ACTIONS_EMPTY_TEXT}</p>
+        <p className="cv-al-panel-empty">{ACTIONS_EMPTY_TEXT}</p>
       ) : (
         <ul className="cv-action-list" aria-label="运维动作">
           {actions.map((a) => (

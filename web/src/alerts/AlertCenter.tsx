@@ -37,12 +37,12 @@ export function AlertDetails({ alert }: { alert: Alert }) {
     <details className="cv-alert-details">
       <summary>{summary}</summary>
       <div className="cv-alert-details-body">
-        {probes ? <div className="cv-num">{probes}</div> : null}
+        {probes ? <div>{probes}</div> : null}
         {deliveries.map((d, i) => {
           const line = deliveryLine(d);
           return (
             <div key={i} className="cv-alert-delivery">
-              <span className="cv-num">{line.text}</span>
+              <span>{line.text}</span>
               <span className={line.warn ? "cv-alert-warn" : undefined}>{line.status}</span>
               {line.messageId ? (
                 <>
@@ -126,9 +126,9 @@ export function AlertCenter() {
 
   return (
     <section className="cv-alerts">
-      <header className="cv-view-head">
-        <div className="cv-view-titles">
-          <div className="cv-view-eyebrow">
+      <header className="cv-al-head">
+        <div className="cv-al-titles">
+          <div className="cv-al-eyebrow">
             <BellRing size={14} aria-hidden="true" />
             {" 告警中心"}
           </div>

@@ -68,9 +68,9 @@ export function ProjectAlertsTab({ projectId }: { projectId: string }) {
 
   return (
     <div className="cv-project-alerts">
-      <section className="cv-card cv-panel">
+      <section className="cv-card cv-al-panel">
         {alerts.length === 0 ? (
-          <p className="cv-panel-empty">{PROJECT_EMPTY_TEXT}</p>
+          <p className="cv-al-panel-empty">{PROJECT_EMPTY_TEXT}</p>
         ) : (
           <ul className="cv-alert-list" aria-label="项目告警">
             {alerts.map((a) => {
@@ -105,8 +105,8 @@ export function ProjectAlertsTab({ projectId }: { projectId: string }) {
         )}
       </section>
       {rules.length > 0 ? (
-        <section className="cv-card cv-panel">
-          <h3 className="cv-panel-title">阈值规则</h3>
+        <section className="cv-card cv-al-panel">
+          <h3 className="cv-al-panel-title">阈值规则</h3>
           <ul className="cv-rule-list" aria-label="阈值规则">
             {rules.map((r) => (
               <RuleRow key={r.id} rule={r} onDelete={() => setAsked(r)} />
@@ -124,7 +124,7 @@ export function ProjectAlertsTab({ projectId }: { projectId: string }) {
             <button type="button" className="cv-btn" disabled={deleting} onClick={() => setAsked(null)}>
               取消
             </button>
-            <button type="button" className="cv-btn cv-btn-primary cv-btn-danger-fill" disabled={deleting} onClick={() => void confirmDelete()}>
+            <button type="button" className="cv-btn cv-btn-primary cv-al-danger-fill" disabled={deleting} onClick={() => void confirmDelete()}>
               删除
             </button>
           </>

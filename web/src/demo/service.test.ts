@@ -417,15 +417,14 @@ describe("event bus", () => {
       const created: any = await svc.request("POST", "/api/agent/sessions", { projectId: "prj_lingxi" });
       const events: any[] = [];
       const stop = svc.subscribe("/api/agent/sessions/" + created.id + "/stream", (m) => events.push(m));
-      await svc.request("POST", "/api/agent/sessions/" + created.id + "/prompt", { text: "你好" });
+      await svc.request("POST", "/api/agent/sessions/" + created.id + "/prompt", { text: "哪些项目有异常？" });
       expect(events.map((e) => e.type)).toEqual(["item", "status"]);
-      await vi.advanceTimersByTimeAsync(500);
-      expect(events.map((e) => e.type)).toEqual(["item", "status", "item", "status"]);
-      expect(events[3].data).toEqual({ busy: false });
+      await vi.advanceTimersByTimeAsync(20_000);
+      expect(events.at(-1)).toEqual({ type: "status", data: { busy: false } });
       stop();
       const t: any = await svc.request("GET", "/api/agent/sessions/" + created.id + "?turns=6");
-      expect(t.session).toMatchObject({ title: "你好" });
-      expect(t.session.items.map((i: any) => i.role)).toEqual(["user", "assistant"]);
+      expect(t.session).toMatchObject({ title: "哪些项目有异常？" });
+      expect(t.session.items.map((i: any) => i.role)).toEqual(["user", "thinking", "tool", "assistant"]);
       expect(live).not.toHaveBeenCalled();
     } finally {
       vi.useRealTimers();

@@ -107,7 +107,7 @@ export function EnginePanel({ settings, settingsError }: { settings: Settings; s
           {mark.text}
         </span>
         <span className="cv-pill">{engineMark(s)}</span>
-        {s.ompVersion ? <span className="cv-chip cv-mono">{s.ompVersion}</span> : null}
+        {s.ompVersion ? <span className="cv-set-chip cv-mono">{s.ompVersion}</span> : null}
         {s.ompPath ? <span className="cv-set-path cv-mono">{s.ompPath}</span> : null}
       </div>
       <div className="cv-set-grid">
@@ -149,7 +149,7 @@ export function EnginePanel({ settings, settingsError }: { settings: Settings; s
         </span>
       </div>
       {s.probeError && !s.installing ? <ErrorLine message={s.probeError} /> : null}
-      {showLog ? <pre className="cv-code cv-set-log">{s.log ? s.log : "启动中…"}</pre> : null}
+      {showLog ? <pre className="cv-set-pre cv-set-log">{s.log ? s.log : "启动中…"}</pre> : null}
       <Dialog
         open={askYolo}
         title="命令审批"

@@ -47,7 +47,6 @@ export function useLiveReading(s: LiveScope): LiveState {
       report: setState,
     });
     // The scope is fully described by these three values.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [s.scope, s.id, range]);
   return state;
 }

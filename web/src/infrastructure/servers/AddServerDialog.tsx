@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { LoaderCircle, PlugZap } from "lucide-react";
 import { invalidate } from "../../foundation/api/request";
 import { Dialog } from "../../foundation/display/dialog";
@@ -15,6 +15,12 @@ export function AddServerDialog({ onClose }: { onClose: () => void }) {
   const [form, setForm] = useState<AddForm>(EMPTY_ADD_FORM);
   const [error, setError] = useState("");
   const [saving, setSaving] = useState(false);
+  const hostRef = useRef<HTMLInputElement>(null);
+  // The dialog focuses its own box when it opens; the address field takes over right after.
+  useEffect(() => {
+    const t = setTimeout(() => hostRef.current?.focus(), 0);
+    return () => clearTimeout(t);
+  }, []);
   const set = (k: keyof AddForm) => (e: { target: { value: string } }) => setForm((f) => ({ ...f, [k]: e.target.value }));
 
   const close = () => {
@@ -73,7 +79,7 @@ export function AddServerDialog({ onClose }: { onClose: () => void }) {
               value={form.host}
               onChange={set("host")}
               placeholder="192.0.2.10"
-              autoFocus
+              ref={hostRef}
               autoComplete="off"
               spellCheck={false}
             />

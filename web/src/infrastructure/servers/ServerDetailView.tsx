@@ -7,7 +7,8 @@ import { Skeleton } from "../../foundation/display/skeleton";
 import { StatusPill } from "../../foundation/display/status";
 import { serverDetailQuery } from "../api";
 import "../infrastructure.css";
-import { LiveIndicator } from "../live/LiveIndicator";
+import { LiveBadge } from "../live/LiveIndicator";
+import { useLiveReading } from "../live/useLiveReading";
 import { CollectorMonitor } from "../monitoring/CollectorMonitor";
 import { ResourceChain } from "../resources/ResourceChain";
 import type { ServerDetail, ServerProject } from "../types";
@@ -31,13 +32,16 @@ export default function ServerDetailView() {
 }
 
 function ServerDetailPage({ id }: { id: string }) {
-  const q = useQuery(serverDetailQuery(id));
+  const live = useLiveReading({ scope: "server", id });
+  // Live rounds keep the detail current; the 30 s poll resumes as soon as they stop counting.
+  const held = live.answered && live.error === null;
+  const q = useQuery({ ...serverDetailQuery(id), refetchInterval: held ? false : 30_000 });
   const [monitoring, setMonitoring] = useState(false);
 
   const top = (
     <div className="cv-srv-detail-top">
       <BackLink />
-      <LiveIndicator scope="server" id={id} />
+      <LiveBadge state={live} />
     </div>
   );
 

@@ -92,6 +92,7 @@ describe("adding a server", () => {
   test("neither password nor key: refused and nothing sent; no host: refused", async () => {
     const server = fakeServer({ "GET /api/servers": [], "GET /api/overview": OVERVIEW });
     const d = await openForm();
+    await waitFor(() => expect(d.getByLabelText("IP / 域名")).toHaveFocus());
     await userEvent.click(d.getByRole("button", { name: "测试连接并保存" }));
     expect(d.getByText("请填写 IP / 域名")).toBeInTheDocument();
     await userEvent.type(d.getByLabelText("IP / 域名"), "192.0.2.10");

@@ -170,7 +170,7 @@ export function ChannelsPanel() {
             </button>
             <button
               type="button"
-              className={`cv-btn cv-btn-primary${ask?.kind === "delete" ? " cv-btn-danger-fill" : ""}`}
+              className={`cv-btn cv-btn-primary${ask?.kind === "delete" ? " cv-set-danger-fill" : ""}`}
               onClick={confirmAsk}
             >
               {ask?.kind === "delete" ? "删除" : "发送"}
