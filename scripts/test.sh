@@ -31,7 +31,7 @@ fi
 # Host: GoogleTest suites, fuzz smoke runs and window tests, all under CTest.
 ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 600 >"$OUT/ctest.log" 2>&1
 ctest_rc=$?
-tail -n 40 "$OUT/ctest.log" | grep -E "tests passed|Failed|\*\*\*" || true
+grep -E "tests passed|\*\*\*Failed|\*\*\*Timeout|Not Run|SEGFAULT|Exception" "$OUT/ctest.log" | cut -c1-160 || true
 line=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$OUT/ctest.log" | tail -1)
 if [ -n "$line" ]; then
   failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")

@@ -1,8 +1,10 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { displayRuntime } from "./src/widgets/runtime/plugin";
 
 export default defineConfig({
-  plugins: [react()],
+  // displayRuntime: the display-code frame's script, built on its own and loaded on demand.
+  plugins: [react(), displayRuntime()],
   base: "/",
   build: {
     outDir: "dist",

@@ -210,10 +210,19 @@ describe("project alerts tab", () => {
     const first = page!.locator(".cv-project-alerts li.cv-alert-row", { hasText: "任务失败：用户画像刷新" });
     await first.waitFor();
     await screenshot(page!, `alerts-project-tab-${mode}`);
+    // The chat may take the draft out of the entry once it has used it, so the pushed entry is recorded.
+    await page!.evaluate(() => {
+      const push = history.pushState.bind(history);
+      history.pushState = (state, unused, url) => {
+        (window as unknown as { __pushed: unknown[] }).__pushed.push({ state, url: String(url) });
+        push(state, unused, url);
+      };
+      (window as unknown as { __pushed: unknown[] }).__pushed = [];
+    });
     await first.getByRole("button", { name: "让 Agent 排查" }).click();
     await page!.waitForURL(pages.url + "/projects/prj_lingxi/agent");
-    const state = await page!.evaluate(() => (history.state as { usr?: { draft?: string } } | null)?.usr);
-    expect(state).toEqual({ draft: DRAFT_ALT_1 });
+    const pushed = await page!.evaluate(() => (window as unknown as { __pushed: { state: { usr?: unknown }; url: string }[] }).__pushed);
+    expect(pushed.map((p) => [p.url, p.state?.usr])).toEqual([["/projects/prj_lingxi/agent", { draft: DRAFT_ALT_1 }]]);
   });
 
   test("the project's threshold rule is deleted after a confirmation", async () => {

@@ -254,16 +254,16 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
 
   test("the live indicator reads the project every few seconds", async () => {
     await open(mode, "/projects/prj_lingxi");
-    const live = page.locator(".cv-live");
-    await expect.poll(() => live.locator(".cv-live-label").textContent(), { timeout: 15_000 }).toBe("LIVE");
+    const live = page.locator(".cv-livecol");
+    await expect.poll(() => live.locator(".cv-livecol-label").textContent(), { timeout: 15_000 }).toBe("LIVE");
     expect(await live.getAttribute("title")).toBe("每 5 秒刷新当前读数，历史曲线按采集器周期记录。近期已更新 6/6 个采集器");
-    expect(await live.locator(".cv-live-suffix").textContent()).toMatch(/^5s \d\d:\d\d$/);
+    expect(await live.locator(".cv-livecol-suffix").textContent()).toMatch(/^5s \d\d:\d\d$/);
   });
 
   test.runIf(mode === "server")("a server without the live endpoint shows 定时采集 and waits 30 s", async () => {
     liveAnswers404 = true;
     await open(mode, "/projects/prj_lingxi");
-    await expect.poll(() => page.locator(".cv-live-label").textContent(), { timeout: 15_000 }).toBe("定时采集");
+    await expect.poll(() => page.locator(".cv-livecol-label").textContent(), { timeout: 15_000 }).toBe("定时采集");
     const lives = () => panel.requests.filter((r) => r.path.startsWith("/api/projects/prj_lingxi/live")).length;
     const n = lives();
     await page.waitForTimeout(6_000);

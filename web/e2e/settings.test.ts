@@ -140,6 +140,19 @@ describe("settings on the demo connection", () => {
     expect(await panelOf("服务端升级").getByText("演示，不更新真实服务器").count()).toBe(1);
   });
 
+  test("inside the desktop client the zoom and client update panels lead", async () => {
+    page = await newPage(browser, { baseURL: pages.url });
+    await page.addInitScript(() => {
+      localStorage.setItem("cv.active", "demo");
+      (window as unknown as { corvane: unknown }).corvane = { call: () => Promise.resolve({ phase: "current" }) };
+    });
+    await page.goto("/settings");
+    await channelRow("我的 iPhone").waitFor();
+    const titles = await page.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents();
+    expect(titles).toEqual(["界面缩放", "客户端更新", "服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
+    await screenshot(page, "settings-desktop-client");
+  });
+
   test("a channel is created, tested and deleted", async () => {
     await openDemo("/settings");
     await channelRow("我的 iPhone").waitFor();

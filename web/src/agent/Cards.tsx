@@ -196,6 +196,8 @@ export function FormCard({ form, sessionId, busy, api }: CardProps & { form: Cre
   const [posting, setPosting] = useState(false);
   const [held, setHeld] = useState(false);
   const sentWith = useRef<{ summary?: string; submitted?: boolean } | null>(null);
+  const latest = useRef(form);
+  latest.current = form;
 
   // After a successful post the button waits for the server's verdict on the item.
   useEffect(() => {
@@ -225,10 +227,15 @@ export function FormCard({ form, sessionId, busy, api }: CardProps & { form: Cre
       return;
     }
     setPosting(true);
+    const before = { summary: form.summary, submitted: form.submitted };
     try {
       await api.submitForm(sessionId, form.requestId, { ...values });
-      sentWith.current = { summary: form.summary, submitted: form.submitted };
-      setHeld(true);
+      const now = latest.current;
+      // The server's verdict may already be here; otherwise wait for it.
+      if (now.summary === before.summary && !!now.submitted === !!before.submitted) {
+        sentWith.current = before;
+        setHeld(true);
+      }
     } catch (err) {
       notify(errorMessage(err), "error");
     } finally {
@@ -241,6 +248,7 @@ export function FormCard({ form, sessionId, busy, api }: CardProps & { form: Cre
       className="cv-chat-card"
       data-card="form"
       autoComplete="off"
+      noValidate
       onSubmit={(e) => {
         e.preventDefault();
         void submit();

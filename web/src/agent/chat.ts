@@ -109,6 +109,10 @@ export class ChatController {
     };
   }
 
+  get api() {
+    return this.deps.api;
+  }
+
   // Store protocol for useSyncExternalStore.
   getState = () => this.state;
   subscribe = (l: () => void) => {
@@ -126,6 +130,8 @@ export class ChatController {
   }
 
   start() {
+    this.disposed = false;
+    this.stopVisible?.();
     this.stopVisible = this.deps.onVisible(() => {
       if (this.state.selectedId) void this.read(this.state.selectedId);
     });

@@ -1,13 +1,9 @@
 // The screen behind every route. Each entry is replaced by its feature as it lands.
 import { lazy } from "react";
 import type { FrameViews } from "../foundation/frame/views";
-import {
-  AgentDrawerPlaceholder,
-  AgentPlaceholder,
-  HealthPlaceholder,
-  PublicStatusPlaceholder,
-} from "./placeholders/views";
+import { HealthPlaceholder, PublicStatusPlaceholder } from "./placeholders/views";
 import { NewProjectButton } from "../overview/NewProject";
+import { AgentDrawerChat } from "../agent/lazy";
 
 export const views: FrameViews = {
   overview: lazy(() => import("../overview/OverviewView")),
@@ -18,10 +14,10 @@ export const views: FrameViews = {
   servers: lazy(() => import("../infrastructure/servers/ServersView")),
   server: lazy(() => import("../infrastructure/servers/ServerDetailView")),
   alerts: lazy(() => import("../alerts/AlertCenter")),
-  agent: AgentPlaceholder,
+  agent: lazy(() => import("../agent/AgentPage")),
   externalAgent: lazy(() => import("./placeholders/ExternalAgent")),
   settings: lazy(() => import("../settings")),
   publicStatus: PublicStatusPlaceholder,
-  agentDrawer: AgentDrawerPlaceholder,
+  agentDrawer: AgentDrawerChat,
   newProjectButton: NewProjectButton,
 };

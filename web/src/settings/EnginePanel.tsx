@@ -7,9 +7,8 @@ import { Dialog } from "../foundation/display/dialog";
 import { ErrorLine, errorMessage } from "../foundation/display/errorLine";
 import { Field } from "../foundation/display/field";
 import { notify } from "../foundation/display/notices";
-import { Skeleton } from "../foundation/display/skeleton";
 import { Toggle } from "../foundation/display/toggle";
-import { Panel } from "./Panel";
+import { Panel, RowsSkeleton } from "./Panel";
 import {
   APPROVAL_OPTIONS,
   ENGINE_OPTIONS,
@@ -52,7 +51,7 @@ export function EnginePanel({ settings, settingsError }: { settings: Settings; s
   );
   if (settingsError && !settings) return panel(<ErrorLine error={settingsError} />);
   if (status.isError && !s) return panel(<ErrorLine error={status.error} />);
-  if (!settings || !s) return panel(<Skeleton kind="list" />);
+  if (!settings || !s) return panel(<RowsSkeleton rows={2} />);
 
   const send = async (patch: { engine?: string; approvalMode?: string }) => {
     setSent((p) => ({ ...p, ...patch }));

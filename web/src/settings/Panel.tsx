@@ -1,4 +1,5 @@
 import { useId, type ReactNode } from "react";
+import { SKELETON_LABELS } from "../foundation/display/skeleton";
 
 /** One settings panel: icon, title, optional one-line description, then its content. */
 export function Panel({
@@ -61,6 +62,19 @@ export function ChoiceGroup<T extends string | number>({
           {o.label}
         </button>
       ))}
+    </div>
+  );
+}
+
+/** A list skeleton of a given number of rows, announced like the shared one. */
+export function RowsSkeleton({ rows }: { rows: number }) {
+  return (
+    <div className="cv-skeleton" role="status" aria-busy="true" aria-label={SKELETON_LABELS.list}>
+      <div className="cv-skel-stack">
+        {Array.from({ length: rows }, (_, i) => (
+          <span key={i} className="cv-skel" style={{ height: 44, borderRadius: 10 }} />
+        ))}
+      </div>
     </div>
   );
 }

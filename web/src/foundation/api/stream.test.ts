@@ -116,6 +116,17 @@ describe("openStream", () => {
     expect((inits[0].headers as Record<string, string>).Authorization).toBe("Bearer cv_k");
   });
 
+  test("a reconnect after the key was renewed sends the new key", async () => {
+    useFetch(async () => new Response("", { status: 503 }));
+    const stop = openStream("/api/stream", () => {}, () => {});
+    await vi.advanceTimersByTimeAsync(0);
+    localStorage.setItem("cv.connections", JSON.stringify([{ id: "s1", name: "n", url: "http://127.0.0.1:9", token: "cv_new", kind: "server" }]));
+    await vi.advanceTimersByTimeAsync(1000);
+    stop();
+    const keys = inits.map((i) => (i.headers as Record<string, string>).Authorization);
+    expect(keys).toEqual(["Bearer cv_k", "Bearer cv_new"]);
+  });
+
   test("stop aborts the open request and ends the loop", async () => {
     useFetch((_url, init) => {
       const body = new ReadableStream<Uint8Array>({

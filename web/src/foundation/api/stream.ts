@@ -103,9 +103,12 @@ export function openStream(
     let delay = FIRST_RETRY_MS;
     while (!stopped) {
       controller = new AbortController();
+      // Re-read the key on every try: a rotated key replaces the saved one under the same id.
+      const current = getActiveConnection();
+      const token = current && current.id === conn.id ? current.token : conn.token;
       try {
         const res = await fetch(joinUrl(conn.url, path), {
-          headers: headersFor(conn.token, false, false),
+          headers: headersFor(token, false, false),
           cache: "no-store",
           signal: controller.signal,
         });

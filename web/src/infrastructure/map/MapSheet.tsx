@@ -65,13 +65,20 @@ function FrameHead({ frame, view, onOpen }: { frame: MapFrame; view: FrameView; 
         <span className="cv-map-frame-meters">
           <TinyMeter name="CPU" value={v.cpu_pct} color="var(--s1)" />
           <TinyMeter name="内存" value={v.mem_pct} color="var(--s2)" />
-          <span className="cv-map-frame-store">
-            <TinyMeter name="存储" value={v.disk_pct} color="var(--s3)" />
-            {(r!.disks as DiskLike[]).map((d, i) => (
-              <span key={i} className="cv-map-frame-disk" title={[d.device, d.mount, percentText(d.pct)].filter(Boolean).join(" · ")}>
-                <UsageMeter value={d.pct} label={(d.mount ?? "") + " 使用率"} color="var(--s3)" />
-              </span>
-            ))}
+          <span className="cv-tiny-meter" title={"存储 " + percentText(v.disk_pct)}>
+            <span className="cv-tiny-meter-head">
+              <span>存储</span>
+              <b>{percentText(v.disk_pct)}</b>
+            </span>
+            {r!.disks.length ? (
+              (r!.disks as DiskLike[]).map((d, i) => (
+                <span key={i} className="cv-map-frame-disk" title={[d.device, d.mount, percentText(d.pct)].filter(Boolean).join(" · ")}>
+                  <UsageMeter value={d.pct} label={(d.mount ?? "") + " 使用率"} color="var(--s3)" />
+                </span>
+              ))
+            ) : (
+              <UsageMeter value={v.disk_pct} label="总存储使用率" color="var(--s3)" />
+            )}
           </span>
         </span>
       ) : (

@@ -42,7 +42,7 @@ test("remove asks with the name and sends the DELETE only on yes", async () => {
   const remove = within(document.querySelector('tr[data-resource="res_2"]') as HTMLElement).getByRole("button", { name: "移除资源" });
   await userEvent.click(remove);
   expect(confirm).toHaveBeenCalledWith("移除资源「事件」？");
-  expect(server.calls).toHaveLength(0);
+  expect(server.sent("DELETE", "/api/resources/res_2")).toHaveLength(0);
   await userEvent.click(remove);
   await waitFor(() => expect(server.sent("DELETE", "/api/resources/res_2")).toHaveLength(1));
 });

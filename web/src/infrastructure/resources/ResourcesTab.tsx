@@ -6,7 +6,7 @@ import { notify } from "../../foundation/display/notices";
 import { deleteResource } from "../api";
 import type { ProjectDetailLike, ResourceRecord } from "../types";
 import { KindIcon } from "./KindIcon";
-import { ResourceChain } from "./ResourceChain";
+import { ArchitectureMap, type ArchitectureMapProps } from "../map";
 import { addressText, notesText, removeResourceText, serverNames, sharedPill } from "./rules";
 
 /** The project's resources: the architecture, then the table with a remove button per row. */
@@ -29,7 +29,15 @@ export function ProjectResourcesTab({ project }: { project: ProjectDetailLike })
     <div className="cv-rt">
       <section className="cv-card cv-inf-panel">
         <h2 className="cv-inf-panel-title">项目架构</h2>
-        <ResourceChain resources={resources} samples={samples} empty="还没有资源。让 Agent 接入项目后，这里会显示链路。" />
+        <ArchitectureMap
+          mode="project"
+          resources={resources}
+          collectors={samples}
+          board={(project as { board?: ArchitectureMapProps["board"] }).board}
+          servers={project.servers as ArchitectureMapProps["servers"]}
+          projectId={project.summary?.project?.id}
+          projectName={project.summary?.project?.name}
+        />
       </section>
       {resources.length > 0 ? (
         <section className="cv-card cv-rt-table-wrap">

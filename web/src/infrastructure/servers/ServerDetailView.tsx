@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { Link, useParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, ChevronRight, HeartPulse } from "lucide-react";
@@ -10,8 +10,8 @@ import "../infrastructure.css";
 import { LiveBadge } from "../live/LiveIndicator";
 import { useLiveReading } from "../live/useLiveReading";
 import { CollectorMonitor } from "../monitoring/CollectorMonitor";
-import { ResourceChain } from "../resources/ResourceChain";
-import type { ServerDetail, ServerProject } from "../types";
+import { ArchitectureMap } from "../map";
+import type { ServerDetail, ServerProject, ServerRecord } from "../types";
 import { MonitorDialog } from "./MonitorDialog";
 import { detailLine } from "./rules";
 
@@ -86,7 +86,7 @@ function ServerDetailPage({ id }: { id: string }) {
         {s.lastError ? <ErrorLine message={s.lastError} /> : null}
       </header>
 
-      <ArchitecturePanel projects={projects} samples={detail?.samples} />
+      <ArchitecturePanel projects={projects} samples={detail?.samples} server={s} />
 
       <section className="cv-card cv-inf-panel">
         <h2 className="cv-inf-panel-title">
@@ -134,12 +134,18 @@ function ServerDetailPage({ id }: { id: string }) {
   );
 }
 
-/** The server's architecture: until the map lands, the same resources as a plain list. */
-function ArchitecturePanel({ projects, samples }: { projects: readonly ServerProject[]; samples: ServerDetail["samples"] }) {
+/** The server's architecture: the related projects' resources on this machine, narrowed by the filter. */
+function ArchitecturePanel({
+  projects,
+  samples,
+  server,
+}: {
+  projects: readonly ServerProject[];
+  samples: ServerDetail["samples"];
+  server: ServerRecord;
+}) {
   const [only, setOnly] = useState(ALL);
-  const shown = only === ALL ? projects : projects.filter((p) => p.id === only);
-  const seen = new Set<string>();
-  const resources = shown.flatMap((p) => p.resources ?? []).filter((r) => (seen.has(r.id) ? false : (seen.add(r.id), true)));
+  const shown = useMemo(() => (only === ALL ? projects : projects.filter((p) => p.id === only)), [only, projects]);
   return (
     <section className="cv-card cv-inf-panel">
       <div className="cv-inf-panel-bar">
@@ -155,10 +161,12 @@ function ArchitecturePanel({ projects, samples }: { projects: readonly ServerPro
           </select>
         ) : null}
       </div>
-      <ResourceChain
-        resources={resources}
+      <ArchitectureMap
+        mode="server"
+        serverProjects={shown}
         samples={samples}
-        empty="暂无架构节点。在项目的「链路与资源」中关联这台服务器后，这里会自动汇总。"
+        servers={[server]}
+        emptyText="暂无架构节点。在项目的「链路与资源」中关联这台服务器后，这里会自动汇总。"
       />
     </section>
   );

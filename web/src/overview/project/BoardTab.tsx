@@ -1,12 +1,10 @@
-import { Fragment, type CSSProperties } from "react";
+import type { CSSProperties } from "react";
 import { ArrowRight, Bot, LayoutDashboard, Network } from "lucide-react";
 import { EmptyState } from "../../foundation/display/empty";
-import { StatusLamp, StatusPill } from "../../foundation/display/status";
+import { StatusPill } from "../../foundation/display/status";
 import { relativeTime } from "../../foundation/display/time";
 import { WidgetCard } from "../../widgets/WidgetCard";
-import { kindName } from "../../foundation/display/labels";
-import { resourceChains, resourceState } from "../chain";
-import { KindIcon } from "../icons";
+import { ArchitectureMap, type ArchitectureMapProps } from "../../infrastructure/map";
 import { splitStyle, topColumns } from "../mainChart";
 import type { ProjectDetail, WidgetRecord } from "../types";
 import type { TabKey } from "./tabs";
@@ -32,32 +30,18 @@ export function runFacts(detail: ProjectDetail): RunFact[] {
   ];
 }
 
-/** Stands in for the architecture map: every resource chain as a row of nodes. */
-function ChainRows({ detail }: { detail: ProjectDetail }) {
-  const resources = detail.summary?.resources ?? [];
-  const collectors = detail.collectors ?? detail.summary?.collectors;
-  if (!resources.length) return <div className="cv-muted cv-pj-arch-empty">未关联资源</div>;
+/** The project's architecture map, from the board's topology widget. */
+function ProjectMap({ detail }: { detail: ProjectDetail }) {
   return (
-    <div className="cv-pj-arch-chains">
-      {resourceChains(resources).map((chain) => {
-        return (
-          <div key={chain[0].id} className="cv-lane-chain cv-pj-arch-chain">
-            {chain.map((r, i) => {
-              const state = resourceState(r.id, collectors);
-              return (
-                <Fragment key={r.id}>
-                  {i > 0 ? <span className="cv-lane-arrow">→</span> : null}
-                  <span className="cv-lane-node" title={`${kindName(r.kind ?? "other")} · ${r.name ?? ""}`}>
-                    {state ? <StatusLamp status={state} /> : <KindIcon kind={r.kind ?? "other"} />}
-                    <span>{r.name}</span>
-                  </span>
-                </Fragment>
-              );
-            })}
-          </div>
-        );
-      })}
-    </div>
+    <ArchitectureMap
+      mode="project"
+      resources={detail.summary?.resources}
+      collectors={detail.collectors ?? detail.summary?.collectors}
+      board={detail.board}
+      servers={detail.servers as ArchitectureMapProps["servers"]}
+      projectId={detail.summary?.project?.id}
+      projectName={detail.summary?.project?.name}
+    />
   );
 }
 
@@ -80,7 +64,7 @@ function SummaryRow({ detail, onTab }: { detail: ProjectDetail; onTab: (t: TabKe
           </button>
         </header>
         <div className="cv-pj-arch-body" style={height ? { height, overflow: "auto" } : undefined}>
-          <ChainRows detail={detail} />
+          <ProjectMap detail={detail} />
         </div>
       </section>
       <section className="cv-card cv-pj-run">

@@ -8,7 +8,7 @@ import { Field } from "../../foundation/display/field";
 import { notify } from "../../foundation/display/notices";
 import { StatusLamp, StatusPill } from "../../foundation/display/status";
 import type { ProjectRecord } from "../types";
-import { LiveIndicator } from "./LiveIndicator";
+import { LiveIndicator } from "../../infrastructure/live/LiveIndicator";
 
 const projectApi = (id: string) => "/api/projects/" + encodeURIComponent(id);
 
@@ -171,7 +171,7 @@ export function ProjectHeader({
   return (
     <header className="cv-pj-head">
       <div className="cv-pj-head-top">
-        <LiveIndicator key={project.id} projectId={project.id} range={range} />
+        <LiveIndicator key={project.id} scope="project" id={project.id} range={range} />
         <Link to="/" className="cv-pj-back">
           <ArrowLeft size={14} aria-hidden="true" /> 总控台
         </Link>

@@ -14,6 +14,9 @@ import { ProjectCollectorsTab, ProjectResourcesTab } from "../../infrastructure"
 import { ProjectHeader } from "./Header";
 import { MemoryTab } from "./MemoryTab";
 import { ProjectAlertsTab } from "../../alerts";
+import { ProjectTasksTab } from "../tasks";
+import { ProjectDeliveryTab } from "../../delivery";
+import { ProjectAgentTab } from "../../agent";
 import { PROJECT_TABS, projectPath, searchWithRange, tabCounts, tabOfSegment, type TabKey } from "./tabs";
 import "../overview.css";
 
@@ -67,6 +70,9 @@ export default function ProjectView() {
   else if (tab === "collectors") content = <ProjectCollectorsTab project={detail} />;
   else if (tab === "memory") content = <MemoryTab detail={detail} onAgent={toAgent} />;
   else if (tab === "alerts") content = <ProjectAlertsTab projectId={id} />;
+  else if (tab === "tasks") content = <ProjectTasksTab projectId={id} detail={detail} />;
+  else if (tab === "delivery") content = <ProjectDeliveryTab projectId={id} detail={detail} />;
+  else if (tab === "agent") content = <ProjectAgentTab project={project} />;
   else if (tab) {
     const label = PROJECT_TABS.find((t) => t.key === tab)?.label;
     content = (

@@ -6,9 +6,8 @@ import { api, invalidate } from "../../foundation/api/request";
 import { Dialog } from "../../foundation/display/dialog";
 import { ErrorLine, errorMessage } from "../../foundation/display/errorLine";
 import { notify } from "../../foundation/display/notices";
-import { Skeleton } from "../../foundation/display/skeleton";
 import { Toggle } from "../../foundation/display/toggle";
-import { Panel } from "../Panel";
+import { Panel, RowsSkeleton } from "../Panel";
 import { ChannelEditor } from "./ChannelEditor";
 import { channelMeta, deleteQuestion, testNotice, testQuestion, type Channel, type TestAnswer } from "./kinds";
 
@@ -88,7 +87,7 @@ export function ChannelsPanel() {
   };
 
   let body;
-  if (channels.isPending) body = <Skeleton kind="list" />;
+  if (channels.isPending) body = <RowsSkeleton rows={1} />;
   else if (channels.isError && channels.data === undefined) body = <ErrorLine error={channels.error} />;
   else if (list.length === 0)
     body = <p className="cv-set-text cv-muted">还没有通知渠道。不在电脑旁时，告警、任务失败和需要你授权的链接都会推送到这里。</p>;

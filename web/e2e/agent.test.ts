@@ -1,0 +1,329 @@
+// The agent chat in headless Chromium: the drawer, the /agent page and the project tab against the
+// demo agent, and hostile Markdown from a server that must render inert.
+import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
+import type { Browser } from "playwright-core";
+import { launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
+import { startStandin, type Fallback, type Standin } from "./standin/server";
+import { demoBackend } from "./standin/demo-backend";
+
+let browser: Browser;
+let pages: PageServer;
+let panel: Standin;
+let page: GuardedPage;
+
+const KEY = "cv_agent_e2e";
+const SIZES = { wide: { width: 1440, height: 900 }, narrow: { width: 390, height: 844 } } as const;
+type Size = keyof typeof SIZES;
+type Theme = "light" | "dark";
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+  pages = await startPageServer();
+  panel = await startStandin({ key: KEY, name: "演练服务器" });
+});
+afterAll(async () => {
+  await browser?.close();
+  await pages?.close();
+  await panel?.close();
+});
+afterEach(async () => {
+  await page?.context().close();
+});
+
+async function open(path: string, opts: { size?: Size; theme?: Theme; server?: boolean } = {}) {
+  page = await newPage(browser, { baseURL: pages.url });
+  await page.setViewportSize(SIZES[opts.size ?? "wide"]);
+  const storage: Record<string, string> = { "cv.theme": opts.theme ?? "light" };
+  if (opts.server) {
+    storage["cv.connections"] = JSON.stringify([{ id: "e2e", name: "演练服务器", url: panel.url, token: KEY, kind: "server" }]);
+    storage["cv.active"] = "e2e";
+  } else storage["cv.active"] = "demo";
+  await page.addInitScript((items: Record<string, string>) => {
+    if (sessionStorage.getItem("e2e.seeded")) return;
+    sessionStorage.setItem("e2e.seeded", "1");
+    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+  }, storage);
+  await page.goto(path);
+  return page;
+}
+
+const chat = () => page.locator(".cv-chat");
+const composer = () => chat().getByRole("textbox", { name: "消息" });
+const noSideways = () => page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+
+async function openDrawer() {
+  await page.locator(".cv-agent-button").click();
+  await page.locator(".cv-drawer .cv-chat").waitFor();
+}
+
+async function ask(text: string) {
+  await composer().fill(text);
+  await composer().press("Enter");
+}
+
+describe("demo agent", () => {
+  test("a question in the drawer shows tool steps and the typed reply", async () => {
+    await open("/");
+    await openDrawer();
+    const drawer = page.locator(".cv-drawer");
+    // The newest sample session opens with its steps.
+    await drawer.getByRole("heading", { name: "检查项目运行状况" }).waitFor();
+    await drawer.locator(".cv-step-name", { hasText: "cv_tasks" }).waitFor();
+    await drawer.getByRole("button", { name: "新会话" }).click();
+    await expect.poll(() => composer().evaluate((el) => el === document.activeElement)).toBe(true);
+    await drawer.getByText("今天想查什么？").waitFor();
+
+    await ask("查看服务器负载");
+    const exec = drawer.locator(".cv-step", { hasText: "cv_server_exec" });
+    await exec.locator(".cv-step-summary", { hasText: "uptime && free -h" }).waitFor();
+    await exec.locator(".cv-step-word", { hasText: "运行中" }).waitFor();
+    await drawer.locator(".cv-chat-line", { hasText: "正在处理… · oh-my-pi" }).waitFor();
+    await exec.locator(".cv-step-word", { hasText: "完成" }).waitFor();
+    // The command's output previews its last lines.
+    expect(await exec.locator(".cv-step-preview").textContent()).toContain("Swap:");
+    await drawer.locator(".cv-msg-assistant", { hasText: "查询完成。当前使用演示数据。" }).waitFor();
+    await drawer.locator(".cv-msg-actions", { hasText: "复制回复" }).waitFor();
+    await drawer.locator(".cv-chat-line", { hasText: "全局会话 · oh-my-pi" }).waitFor();
+    // The new session is titled by its prompt and listed first.
+    await drawer.getByRole("button", { name: "历史" }).click();
+    await expect.poll(() => drawer.locator(".cv-chat-entry-title").first().textContent()).toBe("查看服务器负载");
+    await screenshot(page, "agent-drawer-run");
+
+    // Unfolding shows the command and its whole output.
+    await page.keyboard.press("Escape");
+    await drawer.locator(".cv-chat-history-scrim").click();
+    await exec.locator(".cv-step-row").click();
+    await exec.getByText("命令", { exact: true }).waitFor();
+    expect(await exec.locator(".cv-step-pre").first().textContent()).toBe("uptime && free -h");
+
+    // Any route change closes the drawer.
+    await page.locator(".cv-rail").getByRole("link", { name: "服务器" }).click();
+    await page.locator(".cv-drawer").waitFor({ state: "detached" });
+  });
+
+  test("the onboarding link card relays, and the answered question runs the answer script", async () => {
+    await open("/agent");
+    await chat().getByRole("heading", { name: "检查项目运行状况" }).waitFor();
+    await chat().getByRole("button", { name: "新会话" }).first().click();
+    await ask("帮我接入 Cloudflare 短链");
+
+    const link = chat().locator('[data-card="link"]');
+    await link.getByText("登录 Cloudflare").waitFor();
+    const openLink = link.getByRole("link", { name: "打开授权页面" });
+    expect(await openLink.getAttribute("target")).toBe("_blank");
+    expect(await openLink.getAttribute("rel")).toBe("noopener noreferrer");
+    expect(await openLink.getAttribute("href")).toMatch(/^https:\/\//);
+    const relay = link.getByRole("button", { name: "转发" });
+    expect(await relay.isDisabled()).toBe(true);
+    await link.getByRole("textbox", { name: "回调地址" }).fill("http://localhost:8976/oauth/callback?code=abc");
+    await relay.click();
+    await link.getByText("HTTP 200 Successfully logged in.").waitFor();
+    await page.locator(".cv-notice", { hasText: "回调已在服务器本机转发" }).waitFor();
+
+    const card = chat().locator('[data-card="ask"]');
+    await card.getByText("要把哪些 Cloudflare Zone 关联到「潮汐短链」？").waitFor();
+    await chat().locator(".cv-chat-line", { hasText: "等待你确认" }).waitFor();
+    await card.getByRole("checkbox", { name: /go\.chaoxi\.link/ }).click();
+    await card.getByRole("checkbox", { name: /docs\.chaoxi\.link/ }).click();
+    await card.getByRole("textbox").fill("也看看 api.chaoxi.link");
+    await screenshot(page, "agent-ask-card");
+    await card.getByRole("button", { name: "确认" }).click();
+    await card.getByText("已回答：go.chaoxi.link、docs.chaoxi.link、也看看 api.chaoxi.link").waitFor();
+    await expect.poll(() => card.getByRole("checkbox").count()).toBe(0);
+
+    await chat().locator(".cv-step-name", { hasText: "cv_upsert_widget" }).waitFor();
+    await chat().locator(".cv-step-summary", { hasText: "Cloudflare 请求量 · command · 每 300s" }).waitFor();
+    await chat()
+      .locator(".cv-msg-assistant", { hasText: "已把 go.chaoxi.link、docs.chaoxi.link、也看看 api.chaoxi.link 接入「潮汐短链」" })
+      .waitFor({ timeout: 20_000 });
+    await chat().locator(".cv-chat-line", { hasText: "全局会话" }).waitFor();
+  });
+
+  test("the docker card lists the seven containers, unhealthy first", async () => {
+    await open("/agent");
+    await chat().getByRole("heading", { name: "检查项目运行状况" }).waitFor();
+    await chat().getByRole("button", { name: "新会话" }).first().click();
+    await chat().getByRole("button", { name: "扫描本机 Docker" }).click();
+    const card = chat().getByRole("region", { name: "Docker 容器" });
+    await card.waitFor({ timeout: 15_000 });
+    await card.getByText("共 7 个").waitFor();
+    expect(await card.locator(".cv-docker-filter").allTextContents()).toEqual(["全部 7", "运行 6", "异常 1", "退出 1"]);
+    expect(await card.locator(".cv-docker-name").allTextContents()).toEqual(["worker-1", "corvane", "nginx-gateway", "api-1"]);
+    await card.getByRole("button", { name: "再看 3 个容器" }).click();
+    expect(await card.locator(".cv-docker-row").count()).toBe(7);
+    await card.locator(".cv-docker-row", { hasText: "backup-cron" }).click();
+    await card.getByText("端口　未映射").waitFor();
+    await card.getByRole("textbox", { name: "搜索容器名" }).fill(" REDIS ");
+    expect(await card.locator(".cv-docker-name").allTextContents()).toEqual(["redis"]);
+    await card.getByRole("textbox", { name: "搜索容器名" }).fill("");
+    await card.getByRole("button", { name: /^退出/ }).click();
+    expect(await card.locator(".cv-docker-name").allTextContents()).toEqual(["backup-cron"]);
+    await chat().locator(".cv-msg-assistant", { hasText: "6 个运行中，1 个已退出。" }).waitFor();
+    await screenshot(page, "agent-docker-card");
+  });
+
+  test("the project tab opens with a handed-in draft, selects nothing and sends into a new session", async () => {
+    await open("/projects/prj_lingxi");
+    await page.getByRole("heading", { name: "灵犀写作" }).first().waitFor();
+    // What other screens do: navigate to the tab with { state: { draft } }.
+    await page.evaluate(() => {
+      history.pushState({ usr: { draft: "请只读排查这个项目最近的异常" }, key: "e2e", idx: 1 }, "", "/projects/prj_lingxi/agent");
+      dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
+    });
+    await chat().locator(".cv-chat-welcome").getByRole("heading", { name: "灵犀写作" }).waitFor();
+    expect(await composer().inputValue()).toBe("请只读排查这个项目最近的异常");
+    expect(await chat().locator(".cv-chat-entry").count()).toBe(2);
+    expect(await chat().locator(".cv-chat-line").textContent()).toBe("项目会话 · oh-my-pi");
+    await composer().press("Enter");
+    await chat().locator(".cv-msg-user", { hasText: "请只读排查这个项目最近的异常" }).waitFor();
+    await expect.poll(() => chat().locator(".cv-chat-entry").count()).toBe(3);
+    await chat().locator(".cv-msg-assistant", { hasText: "查询完成。当前使用演示数据。" }).waitFor({ timeout: 15_000 });
+  });
+
+  test("rename and delete from the history entry's dialog", async () => {
+    await open("/agent");
+    const entry = chat().locator(".cv-chat-entry", { hasText: "整理服务器清单" });
+    await entry.getByRole("button", { name: "重命名或删除" }).click();
+    const menu = page.locator(".cv-session-menu");
+    await menu.getByRole("menuitem", { name: "重命名" }).click();
+    const field = menu.getByRole("textbox", { name: "会话标题" });
+    const save = menu.getByRole("button", { name: "保存" });
+    expect(await save.isDisabled()).toBe(true);
+    await field.fill("服务器盘点");
+    await field.press("Enter");
+    await page.locator(".cv-notice", { hasText: "已修改会话标题" }).waitFor();
+    await chat().locator(".cv-chat-entry-title", { hasText: "服务器盘点" }).waitFor();
+
+    await chat().locator(".cv-chat-entry", { hasText: "服务器盘点" }).getByRole("button", { name: "重命名或删除" }).click();
+    await menu.getByRole("menuitem", { name: "删除对话" }).click();
+    await menu.getByText("会停止当前任务，记录无法恢复。").waitFor();
+    await menu.getByRole("button", { name: "确认删除" }).click();
+    await page.locator(".cv-notice", { hasText: "已删除会话" }).waitFor();
+    await expect.poll(() => chat().locator(".cv-chat-entry-title").allTextContents()).toEqual(["检查项目运行状况", "接入潮汐短链"]);
+
+    // Escape closes the dialog and gives focus back to its button.
+    const manage = chat().locator(".cv-chat-entry").first().getByRole("button", { name: "重命名或删除" });
+    await manage.click();
+    await menu.waitFor();
+    await page.keyboard.press("Escape");
+    await menu.waitFor({ state: "detached" });
+    expect(await manage.evaluate((el) => el === document.activeElement)).toBe(true);
+  });
+
+  test.each<[Size, Theme]>([
+    ["wide", "light"],
+    ["wide", "dark"],
+    ["narrow", "light"],
+    ["narrow", "dark"],
+  ])("/agent and the drawer render %s in %s", async (size, theme) => {
+    await open("/agent", { size, theme });
+    await chat().locator(".cv-step-name", { hasText: "cv_overview" }).waitFor();
+    await chat().locator(".cv-msg-assistant").first().waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    expect(await noSideways()).toBe(true);
+    await screenshot(page, `agent-page-${size}-${theme}`);
+
+    await page.goto("/projects/prj_lingxi");
+    await page.getByRole("heading", { name: "灵犀写作" }).first().waitFor();
+    await openDrawer();
+    await page.locator(".cv-drawer").getByRole("heading", { name: "分析画像刷新任务" }).waitFor();
+    await page.locator(".cv-drawer .cv-msg-assistant").first().waitFor();
+    expect(await noSideways()).toBe(true);
+    await screenshot(page, `agent-drawer-${size}-${theme}`);
+  });
+});
+
+describe("hostile Markdown from a server", () => {
+  const HOSTILE = [
+    "回复里有 <script>window.__pwned = 1; alert(1)</script> 和 <img src=x onerror=\"window.__pwned = 2\">。",
+    "",
+    '<div onclick="window.__pwned = 3">块级 HTML</div>',
+    "",
+    "[脚本链接](javascript:window.__pwned=4) [数据链接](data:text/html,<script>alert(5)</script>) [正常链接](http://127.0.0.1:9/docs)",
+    "",
+    "| 列 | 值 |",
+    "|---|---|",
+    "| a | <b onmouseover=\"window.__pwned=6\">粗</b> |",
+    "",
+    "- [x] 已完成 ~~删除线~~ 脚注[^1]",
+    "",
+    "[^1]: 说明",
+  ].join("\n");
+
+  const fallback = (): Fallback => {
+    const backend = demoBackend();
+    return async (method, path, body, headers) => {
+      const p = path.split("?")[0];
+      if (method === "GET" && p === "/api/agent/sessions")
+        return { status: 200, body: [{ id: "ses_x", projectId: "", title: "可疑回复", createdAt: "2025-03-10T00:00:00Z", updatedAt: "2025-03-10T00:00:00Z", items: 2, turns: 1 }] };
+      if (method === "GET" && p === "/api/agent/sessions/ses_x")
+        return {
+          status: 200,
+          body: {
+            session: {
+              id: "ses_x",
+              projectId: "",
+              title: "可疑回复",
+              items: [
+                { id: "u1", role: "user", text: "<img src=x onerror=\"window.__pwned = 7\">", at: "2025-03-10T00:00:00Z" },
+                { id: "a1", role: "assistant", text: HOSTILE, at: "2025-03-10T00:00:05Z" },
+              ],
+            },
+            busy: false,
+            hasMore: false,
+          },
+        };
+      if (p === "/api/agent/sessions/ses_x/stream") return { status: 404, body: { error: "未找到" } };
+      return backend.handler(method, path, body, headers);
+    };
+  };
+
+  test("script, event handlers, javascript: and data: links render inert", async () => {
+    panel.setFallback(fallback());
+    try {
+      await open("/agent", { server: true });
+      const dialogs: string[] = [];
+      page.on("dialog", (d) => {
+        dialogs.push(d.message());
+        void d.dismiss();
+      });
+      const body = chat().locator(".cv-msg-assistant .cv-markdown");
+      await body.getByText("块级 HTML").waitFor();
+      // The HTML shows as its own text.
+      expect(await body.textContent()).toContain("<script>window.__pwned = 1; alert(1)</script>");
+      expect(await chat().locator(".cv-msg-bubble").textContent()).toBe('<img src=x onerror="window.__pwned = 7">');
+      const found = await chat().evaluate((root) => ({
+        scripts: root.querySelectorAll("script").length,
+        imgs: root.querySelectorAll("img").length,
+        handlers: [...root.querySelectorAll("*")].filter((el) => [...el.attributes].some((a) => a.name.startsWith("on"))).length,
+        hrefs: [...root.querySelectorAll("a[href]")].map((a) => a.getAttribute("href")),
+      }));
+      expect(found).toMatchObject({ scripts: 0, imgs: 0, handlers: 0 });
+      expect(found.hrefs.some((h) => /^(javascript|data):/i.test(h ?? ""))).toBe(false);
+      // The unsafe links keep their text but lead nowhere; the safe one opens a new window without referrer.
+      await body.locator(".cv-md-deadlink", { hasText: "脚本链接" }).waitFor();
+      await body.locator(".cv-md-deadlink", { hasText: "数据链接" }).waitFor();
+      const ok = body.getByRole("link", { name: "正常链接" });
+      expect(await ok.getAttribute("rel")).toBe("noopener noreferrer");
+      expect(await ok.getAttribute("target")).toBe("_blank");
+      // GitHub extensions: the table in its scrollable box, the task list, strikethrough, footnotes.
+      expect(await body.locator(".cv-md-table[tabindex='0'] table").count()).toBe(1);
+      expect(await body.locator("input[type=checkbox][checked]").count()).toBe(1);
+      expect(await body.locator("del").textContent()).toBe("删除线");
+      expect(await body.locator("section.footnotes").count()).toBe(1);
+
+      await body.locator("b, td", { hasText: "粗" }).first().hover();
+      await body.locator(".cv-md-deadlink", { hasText: "脚本链接" }).click();
+      await body.getByText("块级 HTML").click();
+      // A footnote reference scrolls in place; the address stays.
+      await body.locator("sup a").click();
+      expect(new URL(page.url()).pathname + new URL(page.url()).hash).toBe("/agent");
+      expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned)).toBeUndefined();
+      expect(dialogs).toEqual([]);
+      await chat().locator(".cv-chat-line", { hasText: "连接中断，正在重连…" }).waitFor();
+      await screenshot(page, "agent-hostile-markdown");
+    } finally {
+      panel.setFallback(null);
+    }
+  });
+});

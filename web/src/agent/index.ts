@@ -1,0 +1,2 @@
+export { AgentDrawerChat, ProjectAgentTab, draftOf } from "./lazy";
+export { MarkdownBody } from "./MarkdownBody";

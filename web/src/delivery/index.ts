@@ -1,0 +1,1 @@
+export { ProjectDeliveryTab } from "./ProjectDeliveryTab";

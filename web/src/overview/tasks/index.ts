@@ -1,0 +1,1 @@
+export { ProjectTasksTab } from "./ProjectTasksTab";

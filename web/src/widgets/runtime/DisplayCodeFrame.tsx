@@ -1,0 +1,150 @@
+// The sandboxed frame that runs display code. The code runs with an opaque origin and a policy
+// that forbids every request; the page hears from it only through counted messages.
+import { useEffect, useMemo, useRef, useState } from "react";
+import { errorMessage } from "../../foundation/display/errorLine";
+import {
+  INITIAL_REPORTED_HEIGHT,
+  PAGE_TITLE,
+  RESULT_LIMIT,
+  WIDGET_TITLE,
+  frameDocument,
+  frameHeight,
+  readFrameMessage,
+} from "./document";
+import { loadRuntime, loadedRuntime, type Runtime } from "./loader";
+import { useThemeSnapshot } from "./theme";
+
+export type DisplayCodeFrameProps = {
+  /** The display source (JSX defining `Widget`). */
+  code: string;
+  /** The widget's data; in page mode the board data, delivered through the message port. */
+  data?: unknown;
+  title?: string;
+  unit?: string;
+  /** Requested content height in px. */
+  height?: number | null;
+  /** Whole-page mode: the frame stays while new data arrives through its port. */
+  page?: boolean;
+  /** The empty text once the code rendered, else an error text of at most 300 characters. */
+  onResult?: (error: string) => void;
+  className?: string;
+};
+
+const LOAD_FAILED = "组件运行环境加载失败：";
+
+function useRuntime(): { runtime: Runtime | null; error: string | null } {
+  const [runtime, setRuntime] = useState<Runtime | null>(loadedRuntime);
+  const [error, setError] = useState<string | null>(null);
+  useEffect(() => {
+    if (runtime) return;
+    let live = true;
+    loadRuntime().then(
+      (r) => live && setRuntime(r),
+      (err) => live && setError(LOAD_FAILED + errorMessage(err)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [runtime]);
+  return { runtime, error };
+}
+
+const jsonKey = (v: unknown) => {
+  try {
+    return JSON.stringify(v ?? null);
+  } catch {
+    return String(Math.random());
+  }
+};
+
+export function DisplayCodeFrame({ code, data, title = "", unit = "", height, page = false, onResult, className }: DisplayCodeFrameProps) {
+  const { runtime, error: loadError } = useRuntime();
+  const theme = useThemeSnapshot();
+  const frame = useRef<HTMLIFrameElement>(null);
+  const [reported, setReported] = useState(INITIAL_REPORTED_HEIGHT);
+  const requested = typeof height === "number" && Number.isFinite(height) ? height : null;
+
+  const resultRef = useRef(onResult);
+  resultRef.current = onResult;
+  const dataRef = useRef(data);
+  dataRef.current = data;
+  const port = useRef<MessagePort | null>(null);
+
+  const dataKey = jsonKey(data);
+  // Outside page mode new data means a new document; in page mode it travels through the port.
+  const docData = page ? null : dataKey;
+  const srcDoc = useMemo(
+    () =>
+      runtime
+        ? frameDocument(
+            { code, page, data: page ? {} : (JSON.parse(docData ?? "null") ?? {}), theme, title, unit, height: requested },
+            runtime,
+          )
+        : "",
+    [runtime, code, page, docData, theme, title, unit, requested],
+  );
+
+  useEffect(() => {
+    const onMessage = (e: MessageEvent) => {
+      const msg = readFrameMessage(e, frame.current?.contentWindow, page);
+      if (!msg) return;
+      if (msg.type === "widget-result") resultRef.current?.(msg.error);
+      else if (msg.type === "widget-height") setReported(msg.height);
+      else {
+        port.current?.close();
+        port.current = msg.port;
+        msg.port.postMessage(dataRef.current ?? {});
+      }
+    };
+    window.addEventListener("message", onMessage);
+    return () => window.removeEventListener("message", onMessage);
+  }, [page]);
+
+  // Page mode: every change of the data goes to the running frame.
+  useEffect(() => {
+    if (page) port.current?.postMessage(dataRef.current ?? {});
+  }, [page, dataKey]);
+
+  useEffect(
+    () => () => {
+      port.current?.close();
+      port.current = null;
+    },
+    [],
+  );
+
+  useEffect(() => {
+    if (loadError) resultRef.current?.(loadError.slice(0, RESULT_LIMIT));
+  }, [loadError]);
+
+  const shown = frameHeight(reported, requested, page);
+  if (loadError) {
+    return (
+      <div className={"cv-dcf-error" + (className ? " " + className : "")} role="alert">
+        {loadError}
+      </div>
+    );
+  }
+  if (!runtime) {
+    return (
+      <div
+        className={"cv-dcf-wait cv-skel" + (className ? " " + className : "")}
+        role="status"
+        aria-busy="true"
+        aria-label="正在加载组件"
+        style={{ height: requested ?? INITIAL_REPORTED_HEIGHT }}
+      />
+    );
+  }
+  return (
+    <iframe
+      ref={frame}
+      className={"cv-dcf" + (className ? " " + className : "")}
+      title={page ? PAGE_TITLE : WIDGET_TITLE}
+      sandbox="allow-scripts"
+      referrerPolicy="no-referrer"
+      srcDoc={srcDoc}
+      style={{ display: "block", width: "100%", height: shown, border: 0, background: "transparent", colorScheme: theme.scheme }}
+    />
+  );
+}

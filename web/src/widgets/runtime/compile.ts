@@ -1,0 +1,37 @@
+// Turns display source into the `Widget` component. Runs inside the frame only.
+import { transform } from "sucrase";
+
+export const NOT_FOUND = "代码中没有找到 function Widget({ ctx })";
+export const COMPILE_FAILED = "组件编译失败：";
+export const RUN_FAILED = "组件运行出错：";
+
+// The appended line names `Widget` only through typeof, so code without it still evaluates.
+const FIND_WIDGET = '\nreturn typeof Widget === "function" ? Widget : null;';
+
+export type Compiled = { ok: true; Widget: (props: { ctx: unknown }) => unknown } | { ok: false; error: string };
+
+const messageOf = (err: unknown) => (err instanceof Error ? err.message : String(err));
+
+export function compileWidget(code: string, react: unknown): Compiled {
+  let factory: (react: unknown) => unknown;
+  try {
+    const js = transform(code + FIND_WIDGET, {
+      transforms: ["jsx", "typescript"],
+      jsxRuntime: "classic",
+      jsxPragma: "React.createElement",
+      jsxFragmentPragma: "React.Fragment",
+      production: true,
+    }).code;
+    factory = new Function("React", js) as (react: unknown) => unknown;
+  } catch (err) {
+    return { ok: false, error: COMPILE_FAILED + messageOf(err) };
+  }
+  let found: unknown;
+  try {
+    found = factory(react);
+  } catch (err) {
+    return { ok: false, error: RUN_FAILED + messageOf(err) };
+  }
+  if (typeof found !== "function") return { ok: false, error: NOT_FOUND };
+  return { ok: true, Widget: found as (props: { ctx: unknown }) => unknown };
+}
