@@ -90,11 +90,11 @@ describe("demo agent", () => {
     await screenshot(page, "agent-drawer-run");
 
     // Unfolding shows the command and its whole output.
-    await page.keyboard.press("Escape");
-    await drawer.locator(".cv-chat-history-scrim").click();
+    await drawer.locator(".cv-chat-history-scrim").click({ position: { x: 370, y: 300 } });
     await exec.locator(".cv-step-row").click();
-    await exec.getByText("命令", { exact: true }).waitFor();
-    expect(await exec.locator(".cv-step-pre").first().textContent()).toBe("uptime && free -h");
+    await exec.getByText("参数", { exact: true }).waitFor();
+    expect(JSON.parse((await exec.locator(".cv-step-pre").first().textContent()) ?? "")).toEqual({ server_id: "local", command: "uptime && free -h" });
+    await exec.getByText("输出", { exact: true }).waitFor();
 
     // Any route change closes the drawer.
     await page.locator(".cv-rail").getByRole("link", { name: "服务器" }).click();
@@ -105,10 +105,11 @@ describe("demo agent", () => {
     await open("/agent");
     await chat().getByRole("heading", { name: "检查项目运行状况" }).waitFor();
     await chat().getByRole("button", { name: "新会话" }).first().click();
+    await chat().getByText("今天想查什么？").waitFor();
     await ask("帮我接入 Cloudflare 短链");
 
     const link = chat().locator('[data-card="link"]');
-    await link.getByText("登录 Cloudflare").waitFor();
+    await link.locator(".cv-chat-card-title", { hasText: "登录 Cloudflare" }).waitFor();
     const openLink = link.getByRole("link", { name: "打开授权页面" });
     expect(await openLink.getAttribute("target")).toBe("_blank");
     expect(await openLink.getAttribute("rel")).toBe("noopener noreferrer");
@@ -143,6 +144,7 @@ describe("demo agent", () => {
     await open("/agent");
     await chat().getByRole("heading", { name: "检查项目运行状况" }).waitFor();
     await chat().getByRole("button", { name: "新会话" }).first().click();
+    await chat().getByText("今天想查什么？").waitFor();
     await chat().getByRole("button", { name: "扫描本机 Docker" }).click();
     const card = chat().getByRole("region", { name: "Docker 容器" });
     await card.waitFor({ timeout: 15_000 });

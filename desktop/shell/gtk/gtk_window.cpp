@@ -1,6 +1,8 @@
 // Windows: the web view in an overlay, the shell-drawn window buttons and
 // resize edges of the hidden title bar, and the remembered window state.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "shell/background.h"
 #include "shell/gtk/gtk_shell.h"
@@ -182,6 +184,43 @@ bool Reachable(const WindowState& s) {
   return false;
 }
 
+#ifdef CORVANE_AUTOMATION
+// CORVANE_BENCH_FIRST_PAINT=<selector>: once the page shows the selector and two
+// frames passed, print "first-paint <ms>" and quit; the cold-start benchmark reads it.
+constexpr char kFirstPaintScript[] = R"JS(
+  const ms = await new Promise((done) => {
+    const look = () => document.querySelector(selector)
+      ? requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now())))
+      : setTimeout(look, 4);
+    look();
+  });
+  return ms;)JS";
+
+void OnFirstPaint(GObject* view, GAsyncResult* result, gpointer shell) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) {
+    std::printf("first-paint %.1f\n", jsc_value_to_double(value));
+    g_object_unref(value);
+  } else {
+    std::printf("first-paint failed: %s\n", error ? error->message : "unknown");
+    g_clear_error(&error);
+  }
+  std::fflush(stdout);
+  static_cast<GtkShell*>(shell)->Quit();
+}
+
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer shell) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(OnLoadChanged), shell);
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "selector", g_variant_new_string(std::getenv("CORVANE_BENCH_FIRST_PAINT")));
+  webkit_web_view_call_async_javascript_function(view, kFirstPaintScript, -1, g_variant_builder_end(&args), kWorld,
+                                                 nullptr, nullptr, OnFirstPaint, shell);
+}
+#endif
+
 }  // namespace
 
 Result<WindowAndPage> GtkShell::NewWindow(const WindowOptions& o) {
@@ -252,6 +291,11 @@ Result<WindowAndPage> GtkShell::NewWindow(const WindowOptions& o) {
   g_signal_connect(p->view, "button-release-event", G_CALLBACK(PageOnRelease), p);
   g_signal_connect(p->view, "web-process-terminated", G_CALLBACK(PageOnTerminated), p);
   g_signal_connect(p->view, "close", G_CALLBACK(PageOnClose), p);
+#ifdef CORVANE_AUTOMATION
+  if (const char* sel = std::getenv("CORVANE_BENCH_FIRST_PAINT"); sel && *sel) {
+    g_signal_connect(p->view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+  }
+#endif
 
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(p->view));

@@ -6,103 +6,25 @@
 //
 // Needs DISPLAY (scripts/test.sh provides one). Every address used here is on
 // loopback, so nothing leaves the machine even if a check fails.
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { assert, freePort, makeHome, removeHome, requireDisplay, runChecks, Session, sleep, waitFor } from "./webdriver_lib.mjs";
 
-const exe = process.argv[2];
-if (!exe || !existsSync(exe)) {
-  console.error("usage: node webdriver_test.mjs <corvane executable>");
-  process.exit(2);
-}
-if (!process.env.DISPLAY) {
-  console.error("FAIL: DISPLAY is not set; run under Xvfb (scripts/test.sh starts one)");
-  process.exit(1);
-}
-const driverBin = process.env.CORVANE_WEBDRIVER || "/usr/bin/WebKitWebDriver";
-
-const home = mkdtempSync(join(tmpdir(), "corvane-webdriver-"));
+const [exe] = requireDisplay("node webdriver_test.mjs <corvane executable>");
+const { home, env } = makeHome("corvane-webdriver-");
 const openLog = join(home, "opened.log");
 writeFileSync(openLog, "");
-const env = {
-  ...process.env,
-  XDG_CONFIG_HOME: join(home, "config"),
-  XDG_DATA_HOME: join(home, "data"),
-  XDG_CACHE_HOME: join(home, "cache"),
-  CORVANE_OPEN_EXTERNAL_LOG: openLog,
-  NO_AT_BRIDGE: "1",
-};
+env.CORVANE_OPEN_EXTERNAL_LOG = openLog;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// The driver starts the program and the program its web processes; find
-// them all so that none outlives the test.
-function descendantsOf(root) {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {}
-  }
-  const out = [];
-  const walk = (pid) => {
-    for (const [child, parent] of parents) {
-      if (parent === pid) {
-        out.push(child);
-        walk(child);
-      }
-    }
-  };
-  walk(root);
-  return out;
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = createServer();
-    srv.once("error", reject);
-    srv.listen(0, "127.0.0.1", () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
-
-let driver;
-let base;
+let session;
 // A loopback port with nothing behind it: a navigation that slipped through
 // would fail there instead of going anywhere.
 let dead;
-let session;
-
-async function wd(method, path, body) {
-  const res = await fetch(`${base}${path}`, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(60_000),
-  });
-  const json = await res.json().catch(() => ({}));
-  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${JSON.stringify(json.value ?? json)}`);
-  return json.value;
-}
-
-const s = (path) => `/session/${session}${path}`;
-const run = (script, ...args) => wd("POST", s("/execute/sync"), { script, args });
-const runAsync = (script, ...args) => wd("POST", s("/execute/async"), { script, args });
-// Settles the promise the page returns into {ok, value | error}.
-const call = (name, ...args) =>
-  runAsync(
-    `const done = arguments[arguments.length - 1];
-     window.corvane.call(...arguments[0]).then(
-       (value) => done({ ok: true, value, keys: value && typeof value === "object" ? Object.keys(value) : null }),
-       (err) => done({ ok: false, error: String(err && err.message || err) }));`,
-    [name, ...args],
-  );
+const wd = (...a) => session.wd(...a);
+const s = (path) => session.s(path);
+const run = (...a) => session.run(...a);
+const runAsync = (...a) => session.runAsync(...a);
+const call = (...a) => session.call(...a);
 const currentUrl = () => wd("GET", s("/url"));
 const onPage = (u) => u.startsWith("corvane://localhost/");
 // The page's router may change the address on its own (no connection leads
@@ -114,21 +36,6 @@ const sameDocument = async () => {
   return mark && onPage(url) ? true : url;
 };
 const opened = () => readFileSync(openLog, "utf8").split("\n").filter(Boolean);
-
-async function waitFor(what, probe, timeoutMs = 10_000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    last = await probe();
-    if (last) return last;
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-}
-
-function assert(cond, message) {
-  if (!cond) throw new Error(message);
-}
 
 async function addLink(id, href, target) {
   await run(
@@ -288,57 +195,14 @@ const checks = [
   }],
 ];
 
-let passed = 0;
-let failed = 0;
-try {
-  const port = await freePort();
-  dead = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  driver = spawn(driverBin, [`--port=${port}`, "--host=local"], { env, stdio: ["ignore", "inherit", "inherit"] });
-  await waitFor("WebKitWebDriver", async () => {
-    try {
-      return (await wd("GET", "/status")).ready;
-    } catch {
-      return false;
-    }
-  }, 20_000);
-  const created = await wd("POST", "/session", {
-    capabilities: {
-      alwaysMatch: { "webkitgtk:browserOptions": { binary: exe, args: ["--automation"] } },
-    },
-  });
-  session = created.sessionId;
-  await wd("POST", s("/timeouts"), { script: 20_000, pageLoad: 30_000 });
-
-  for (const [name, check] of checks) {
-    try {
-      await check();
-      passed++;
-      console.log(`ok    ${name}`);
-    } catch (err) {
-      failed++;
-      console.log(`FAIL  ${name}: ${err.message}`);
-    }
-  }
-} catch (err) {
-  failed++;
-  console.log(`FAIL  setup: ${err.message}`);
-} finally {
-  const programs = driver ? descendantsOf(driver.pid) : [];
-  if (session) await wd("DELETE", s("")).catch(() => {});
-  if (driver) {
-    driver.kill("SIGTERM");
-    await Promise.race([new Promise((r) => driver.once("exit", r)), sleep(5000)]);
-    if (driver.exitCode === null && driver.signalCode === null) driver.kill("SIGKILL");
-    for (const pid of programs) {
-      try {
-        process.kill(pid, "SIGKILL");
-      } catch {}
-    }
-    const end = Date.now() + 10_000;
-    while (programs.some((pid) => existsSync(`/proc/${pid}`)) && Date.now() < end) await sleep(100);
-  }
-  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
-}
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await runChecks({
+  async setup() {
+    dead = await freePort();
+    session = await Session.start({ exe, env });
+  },
+  checks,
+  async teardown() {
+    if (session) await session.close();
+    removeHome(home);
+  },
+});

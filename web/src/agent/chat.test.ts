@@ -310,6 +310,24 @@ describe("sending and managing sessions", () => {
   const sessions = [summary("a", 10), summary("b", 9)];
   const transcripts = () => ({ a: transcript("a", []), b: transcript("b", []) });
 
+  test("a new session gets what is typed while it is created; the old one keeps its draft", async () => {
+    const w = world({ sessions, transcripts: transcripts() });
+    const c = await open(w);
+    c.setComposer("a 的草稿");
+    const made = c.newSession();
+    expect(c.getState().composer).toBe("");
+    c.setComposer("新问题");
+    // Enter during the creation is held back, so the prompt cannot land in the old session.
+    await c.send();
+    expect(w.calls.some((x) => x.startsWith("prompt"))).toBe(false);
+    expect(await made).toBe(true);
+    await settle();
+    expect(c.getState()).toMatchObject({ selectedId: "new2", composer: "新问题" });
+    c.select("a");
+    await settle();
+    expect(c.getState().composer).toBe("a 的草稿");
+  });
+
   test("a failed prompt shows the server's message and puts the text back", async () => {
     const w = world({ sessions, transcripts: transcripts() });
     const c = await open(w);

@@ -78,6 +78,7 @@ export class ChatController {
   private pagesLoaded = 0;
   private stopVisible: (() => void) | null = null;
   private disposed = false;
+  private creating = false;
 
   constructor(
     private deps: ChatDeps,
@@ -318,7 +319,7 @@ export class ChatController {
   /** Sends the composer's text, or a quick prompt's. */
   async send(text?: string) {
     const prompt = text ?? this.state.composer;
-    if (!prompt.trim() || this.state.sending || this.state.loading) return;
+    if (!prompt.trim() || this.state.sending || this.state.loading || this.creating) return;
     this.set({ sending: true, composer: "", sentSeq: this.state.sentSeq + 1 });
     try {
       let id = this.state.selectedId;
@@ -337,18 +338,28 @@ export class ChatController {
   }
 
   async newSession(): Promise<boolean> {
-    if (this.state.sending) return false;
+    if (this.state.sending || this.creating) return false;
+    // The current session keeps its draft; what is typed from now on belongs to the new one.
+    this.stashDraft();
+    const kept = this.state.composer;
+    this.creating = true;
+    this.set({ composer: "" });
     try {
       const { id } = await this.deps.api.createSession(this.state.projectId);
       if (this.disposed) return false;
       if (this.searchTimer !== null) this.deps.clearTimeout(this.searchTimer);
       this.set({ search: "", searchResults: null, searchMore: false });
-      this.selectNow(id);
+      const typed = this.state.composer;
+      this.selectNow(id, false);
+      if (typed) this.set({ composer: typed });
       void this.refreshList();
       return true;
     } catch (err) {
       this.deps.notify(errorMessage(err), "error");
+      if (!this.state.composer) this.set({ composer: kept });
       return false;
+    } finally {
+      this.creating = false;
     }
   }
 

@@ -1,7 +1,7 @@
 // The screen behind every route. Each entry is replaced by its feature as it lands.
 import { lazy } from "react";
 import type { FrameViews } from "../foundation/frame/views";
-import { HealthPlaceholder, PublicStatusPlaceholder } from "./placeholders/views";
+import { HealthPlaceholder } from "./placeholders/views";
 import { NewProjectButton } from "../overview/NewProject";
 import { AgentDrawerChat } from "../agent/lazy";
 
@@ -10,14 +10,14 @@ export const views: FrameViews = {
   health: HealthPlaceholder,
   projects: lazy(() => import("../overview/ProjectsView")),
   project: lazy(() => import("../overview/project/ProjectView")),
-  boards: lazy(() => import("./placeholders/Boards")),
+  boards: lazy(() => import("../boards/BoardsView")),
   servers: lazy(() => import("../infrastructure/servers/ServersView")),
   server: lazy(() => import("../infrastructure/servers/ServerDetailView")),
   alerts: lazy(() => import("../alerts/AlertCenter")),
   agent: lazy(() => import("../agent/AgentPage")),
-  externalAgent: lazy(() => import("./placeholders/ExternalAgent")),
+  externalAgent: lazy(() => import("../external-agent/ExternalAgentView")),
   settings: lazy(() => import("../settings")),
-  publicStatus: PublicStatusPlaceholder,
+  publicStatus: lazy(() => import("../public-board/PublicBoardView")),
   agentDrawer: AgentDrawerChat,
   newProjectButton: NewProjectButton,
 };

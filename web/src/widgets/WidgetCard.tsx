@@ -1,231 +1,216 @@
 // The one entry point through which every board renders a widget record.
-
-import type { CSSProperties, ReactNode } from "react";
-import { Pin } from "lucide-react";
-import { formatNumber } from "../foundation/display/format";
-import { StatusIcon } from "../foundation/display/status";
-import { relativeTime } from "../foundation/display/time";
+import { lazy, Suspense, useEffect, useRef, useState, type CSSProperties } from "react";
+import { ListOrdered, MoreHorizontal, MoveHorizontal, Pin, PinOff, SlidersHorizontal, Trash2 } from "lucide-react";
+import { api, invalidate } from "../foundation/api/request";
+import { Dialog } from "../foundation/display/dialog";
+import { errorMessage } from "../foundation/display/errorLine";
+import { notify } from "../foundation/display/notices";
+import { useBoard } from "./board";
+import { WidgetBody } from "./bodies";
 import {
-  ChangeBadge,
-  Gauge,
-  Sparkline,
-  TimeChart,
-  levelColor,
-  thresholdLevel,
-  type ChartSeries,
-  type Sample,
-} from "../infrastructure/charts";
+  SPANS,
+  deleteQuestion,
+  halfOnNarrowBoard,
+  menuEntries,
+  nextSize,
+  num,
+  sizeOf,
+  viewColumns,
+  viewMobileColumns,
+  viewOf,
+  type MenuEntry,
+  type WidgetRecord,
+} from "./model";
 import "./widgets.css";
 
-export type WidgetView = {
-  columns?: number;
-  mobileColumns?: number;
-  height?: number;
-  code?: string;
-  miniCode?: string;
-  inputs?: { project?: string; metric?: string; label?: string }[];
-};
+export type { WidgetRecord, WidgetView, MenuEntry } from "./model";
+export { WidgetBody } from "./bodies";
 
-export type WidgetRecord = {
-  id?: string;
-  projectId?: string;
-  type: string;
-  title?: string;
-  size?: string;
-  pinned?: boolean;
-  order?: number;
-  config?: Record<string, any> & { view?: WidgetView };
-  data?: Record<string, any>;
-  updatedAt?: string;
-};
+const ViewEditor = lazy(() => import("./editors/ViewEditor"));
+const RankingEditor = lazy(() => import("./editors/RankingEditor"));
 
 export type WidgetCardProps = {
   widget: WidgetRecord;
-  /** Compact places (overview rows, small slots) draw smaller charts. */
+  /** Compact places (small slots) draw smaller charts and shorter lists. */
   compact?: boolean;
+  /** The menu entries this place offers; every applicable one when absent. */
+  menu?: readonly MenuEntry[];
+  /** The confirmation of " 删除组件"; names the widget by default. */
+  confirmDelete?: string;
+  className?: string;
 };
 
-const num = (v: unknown): number | null => (typeof v === "number" && Number.isFinite(v) ? v : null);
-const list = (v: unknown): any[] => (Array.isArray(v) ? v : []);
-const samples = (v: unknown): Sample[] =>
-  list(v).filter((p) => p && num(p.t) !== null && num(p.v) !== null) as Sample[];
+const ALL: readonly MenuEntry[] = ["custom", "ranking", "pin", "width", "delete"];
+const widgetPath = (id: string) => "/api/widgets/" + encodeURIComponent(id);
 
-function StatBody({ config, data, compact }: { config: Record<string, any>; data: Record<string, any>; compact?: boolean }) {
-  const value = num(data.value);
-  const level = thresholdLevel(value, config);
-  const spark = samples(data.spark);
+/** Pin, width and delete: the board shows the server's state again after each, failed or not. */
+async function changeWidget(run: () => Promise<unknown>) {
+  try {
+    await run();
+  } catch (err) {
+    notify(errorMessage(err), "error");
+  }
+  await invalidate("project", "overview", "design-board");
+}
+
+function CardMenu({ entries, widget, onPick }: { entries: MenuEntry[]; widget: WidgetRecord; onPick: (e: MenuEntry) => void }) {
+  const [open, setOpen] = useState(false);
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const outside = (e: PointerEvent) => {
+      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
+    };
+    const key = (e: KeyboardEvent) => e.key === "Escape" && setOpen(false);
+    document.addEventListener("pointerdown", outside);
+    document.addEventListener("keydown", key);
+    return () => {
+      document.removeEventListener("pointerdown", outside);
+      document.removeEventListener("keydown", key);
+    };
+  }, [open]);
+  const pick = (e: MenuEntry) => {
+    setOpen(false);
+    onPick(e);
+  };
   return (
-    <div className="cv-widget-stat">
-      <div className="cv-widget-stat-row">
-        <span className="cv-widget-value cv-num" style={{ color: levelColor(level) }}>
-          {formatNumber(value, num(config.decimals) ?? undefined)}
-          {config.unit ? <small>{config.unit}</small> : null}
-        </span>
-        <ChangeBadge value={value} previous={num(data.previous)} invert={!!config.invert} />
-      </div>
-      {config.hint ? <div className="cv-widget-muted">{config.hint}</div> : null}
-      {config.sparkline !== false && spark.length ? <Sparkline points={spark} height={compact ? 28 : 38} /> : null}
+    <div className="cv-wmenu-box" ref={box} onMouseLeave={() => setOpen(false)}>
+      <button
+        type="button"
+        className="cv-icon-btn cv-wmenu-button"
+        aria-label="组件菜单"
+        title="组件菜单"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen((v) => !v)}
+      >
+        <MoreHorizontal size={16} aria-hidden="true" />
+      </button>
+      {open ? (
+        <div className="cv-wmenu" role="menu">
+          {entries.map((e) => {
+            switch (e) {
+              case "custom":
+                return (
+                  <button key={e} type="button" role="menuitem" onClick={() => pick(e)}>
+                    <SlidersHorizontal size={15} aria-hidden="true" /> 自定义组件
+                  </button>
+                );
+              case "ranking":
+                return (
+                  <button key={e} type="button" role="menuitem" onClick={() => pick(e)}>
+                    <ListOrdered size={15} aria-hidden="true" /> 编辑排行列表
+                  </button>
+                );
+              case "pin":
+                return (
+                  <button key={e} type="button" role="menuitem" onClick={() => pick(e)}>
+                    {widget.pinned ? <PinOff size={15} aria-hidden="true" /> : <Pin size={15} aria-hidden="true" />}
+                    {widget.pinned ? "取消首页置顶" : "置顶到首页"}
+                  </button>
+                );
+              case "width":
+                return (
+                  <button key={e} type="button" role="menuitem" onClick={() => pick(e)}>
+                    <MoveHorizontal size={15} aria-hidden="true" /> 切换宽度
+                  </button>
+                );
+              case "delete":
+                return (
+                  <button key={e} type="button" role="menuitem" className="cv-wmenu-danger" onClick={() => pick(e)}>
+                    <Trash2 size={15} aria-hidden="true" /> 删除组件
+                  </button>
+                );
+            }
+          })}
+        </div>
+      ) : null}
     </div>
   );
 }
 
-function ChartBody({ config, data, compact }: { config: Record<string, any>; data: Record<string, any>; compact?: boolean }) {
-  const series: ChartSeries[] = list(data.series).map((s, i) => ({
-    label: String(s?.label ?? s?.metric ?? `#${i + 1}`),
-    points: samples(s?.points),
-    color: typeof s?.color === "string" && s.color ? s.color : undefined,
-  }));
-  const height = compact ? 120 : (num(config.view?.height) ?? num(config.height) ?? 190);
+function DeleteDialog({ question, onConfirm, onClose }: { question: string; onConfirm: () => Promise<void>; onClose: () => void }) {
+  const [busy, setBusy] = useState(false);
+  const confirm = async () => {
+    setBusy(true);
+    await onConfirm();
+    onClose();
+  };
   return (
-    <TimeChart
-      series={series}
-      kind={config.kind === "line" || config.kind === "bar" ? config.kind : "area"}
-      unit={config.unit ?? ""}
-      decimals={num(config.decimals) ?? undefined}
-      from={num(data.from) ?? undefined}
-      to={num(data.to) ?? undefined}
-      bucketMinutes={num(data.usageBucketMinutes) ?? undefined}
-      height={height}
-    />
+    <Dialog
+      title="删除组件"
+      onClose={onClose}
+      dismissible={!busy}
+      footer={
+        <>
+          <button type="button" className="cv-btn" onClick={onClose} disabled={busy}>
+            取消
+          </button>
+          <button type="button" className="cv-btn cv-btn-primary cv-widget-danger" onClick={() => void confirm()} disabled={busy}>
+            删除
+          </button>
+        </>
+      }
+    >
+      <p>{question}</p>
+    </Dialog>
   );
 }
 
-function Rows({ rows }: { rows: ReactNode[] }) {
-  return <ul className="cv-widget-rows">{rows}</ul>;
-}
+type Open = null | "custom" | "ranking" | "delete";
 
-function Body({ widget, compact }: WidgetCardProps) {
-  const config = (widget.config ?? {}) as Record<string, any>;
-  const data = (widget.data ?? {}) as Record<string, any>;
-  switch (widget.type) {
-    case "stat":
-      return <StatBody config={config} data={data} compact={compact} />;
-    case "gauge":
-      return (
-        <Gauge
-          value={num(data.value)}
-          max={num(config.max) ?? 100}
-          unit={config.unit ?? "%"}
-          warn={num(config.warn) ?? 80}
-          crit={num(config.crit) ?? 90}
-          label={config.label || undefined}
-        />
-      );
-    case "chart":
-      return <ChartBody config={config} data={data} compact={compact} />;
-    case "progress": {
-      const c = (data.counts ?? {}) as Record<string, unknown>;
-      const total = Math.max(num(c.total) ?? 0, num(data.expected) ?? 0);
-      return (
-        <div className="cv-widget-stat-row">
-          <span className="cv-widget-value cv-num">{num(c.success) ?? 0}</span>
-          <span className="cv-widget-muted">/ {total} 成功</span>
-        </div>
-      );
-    }
-    case "status": {
-      const items = list(data.items);
-      if (!items.length) return <div className="cv-widget-muted">还没有采集器</div>;
-      return (
-        <Rows
-          rows={items.map((it, i) => (
-            <li key={it?.id ?? i}>
-              <StatusIcon status={it?.status} size={15} />
-              <span className="cv-widget-row-main">{it?.label}</span>
-              <span className="cv-widget-muted">{relativeTime(it?.lastRun)}</span>
-            </li>
-          ))}
-        />
-      );
-    }
-    case "ranking": {
-      const rows = list(data.rows).slice(0, compact ? 3 : 8);
-      if (!rows.length) return <div className="cv-widget-muted">暂无有效数据，请检查指标和采样时间</div>;
-      return (
-        <Rows
-          rows={rows.map((r, i) => (
-            <li key={i}>
-              <span className="cv-widget-rank cv-num">{i + 1}</span>
-              <span className="cv-widget-row-main">{String(r?.label ?? "")}</span>
-              <span className="cv-num">
-                {formatNumber(num(r?.value))}
-                {config.unit ? " " + config.unit : ""}
-              </span>
-            </li>
-          ))}
-        />
-      );
-    }
-    case "tasks": {
-      const tasks = list(data.tasks);
-      if (!tasks.length) return <div className="cv-widget-muted">还没有任务上报</div>;
-      return (
-        <Rows
-          rows={tasks.map((t, i) => (
-            <li key={t?.id ?? i}>
-              <StatusIcon status={t?.status === "running" ? "unknown" : t?.status} size={15} />
-              <span className="cv-widget-row-main">{t?.name || t?.externalId}</span>
-              <span className="cv-widget-muted">{relativeTime(t?.updatedAt)}</span>
-            </li>
-          ))}
-        />
-      );
-    }
-    case "alerts": {
-      const alerts = list(data.alerts);
-      if (!alerts.length) return <div className="cv-widget-muted">没有告警</div>;
-      return (
-        <Rows
-          rows={alerts.map((a, i) => (
-            <li key={a?.id ?? i}>
-              <StatusIcon status={a?.status === "resolved" ? "ok" : a?.severity === "critical" ? "down" : "warn"} size={15} />
-              <span className="cv-widget-row-main">{a?.title}</span>
-              <span className="cv-widget-muted">{relativeTime(a?.updatedAt)}</span>
-            </li>
-          ))}
-        />
-      );
-    }
-    case "markdown":
-      return <div className="cv-widget-text">{String(config.text ?? "")}</div>;
-    case "table": {
-      const rows = list(data.rows);
-      return rows.length ? <div className="cv-widget-muted">{rows.length} 行</div> : <div className="cv-widget-muted">暂无数据</div>;
-    }
-    case "resources":
-    case "custom":
-      return <div className="cv-widget-placeholder" aria-hidden="true" />;
-    default:
-      return <div className="cv-widget-muted">未知组件类型 {widget.type}</div>;
-  }
-}
-
-const SPANS: Record<string, number> = { sm: 3, md: 4, lg: 6, xl: 12 };
-
-export function WidgetCard({ widget, compact }: WidgetCardProps) {
-  const view = widget.config?.view ?? {};
-  const columns = num(view.columns);
-  const mobile = num(view.mobileColumns);
+export function WidgetCard({ widget, compact = false, menu = ALL, confirmDelete, className }: WidgetCardProps) {
+  const board = useBoard();
+  const [open, setOpen] = useState<Open>(null);
+  const view = viewOf(widget);
+  const columns = viewColumns(widget);
+  const mobile = viewMobileColumns(widget);
   const height = num(view.height);
-  const style = {
-    "--cv-span": columns !== null ? Math.max(1, Math.min(12, Math.round(columns))) : (SPANS[widget.size ?? ""] ?? 4),
-    "--cv-mobile-span": mobile === 1 ? 1 : 2,
-  } as CSSProperties;
+  const entries = menuEntries(widget, menu);
+  const id = widget.id ?? "";
+
+  const onPick = (e: MenuEntry) => {
+    if (e === "pin") void changeWidget(() => api.patch(widgetPath(id), { pinned: !widget.pinned }));
+    else if (e === "width") void changeWidget(() => api.patch(widgetPath(id), { size: nextSize(widget.size) }));
+    else setOpen(e);
+  };
+  const close = () => setOpen(null);
+
+  const style = { "--cv-span": columns ?? SPANS[sizeOf(widget)] } as CSSProperties;
   return (
     <section
-      className="cv-widget cv-card"
+      className={"cv-widget cv-card" + (className ? " " + className : "")}
       data-type={widget.type}
-      data-size={widget.size ?? "md"}
+      data-size={sizeOf(widget)}
       data-fixed-columns={columns !== null || undefined}
+      data-mobile={mobile ?? undefined}
+      data-half={halfOnNarrowBoard(widget) || undefined}
+      data-widget={widget.id}
       style={style}
     >
       <header className="cv-widget-head">
         {widget.pinned ? <Pin size={13} className="cv-widget-pin" role="img" aria-label="已置顶到首页" /> : null}
-        <h3 className="cv-widget-title">{widget.title}</h3>
+        <h3 className="cv-widget-title" title={widget.title}>
+          {widget.title}
+        </h3>
+        {entries.length ? <CardMenu entries={entries} widget={widget} onPick={onPick} /> : null}
       </header>
       <div className="cv-widget-body" style={height !== null ? { height, overflow: "auto" } : undefined}>
-        <Body widget={widget} compact={compact} />
+        <WidgetBody widget={widget} compact={compact} />
       </div>
+      {open === "delete" ? (
+        <DeleteDialog
+          question={confirmDelete ?? deleteQuestion(widget.title)}
+          onConfirm={() => changeWidget(() => api.delete(widgetPath(id)))}
+          onClose={close}
+        />
+      ) : null}
+      <Suspense fallback={null}>
+        {open === "custom" ? <ViewEditor widget={widget} onClose={close} /> : null}
+        {open === "ranking" ? (
+          <RankingEditor projectId={widget.projectId || board?.projectId || ""} widget={widget} range={board?.range} onClose={close} />
+        ) : null}
+      </Suspense>
     </section>
   );
 }

@@ -1,9 +1,8 @@
 import type { CSSProperties } from "react";
-import { ArrowRight, Bot, LayoutDashboard, Network } from "lucide-react";
-import { EmptyState } from "../../foundation/display/empty";
+import { ArrowRight, Network } from "lucide-react";
 import { StatusPill } from "../../foundation/display/status";
 import { relativeTime } from "../../foundation/display/time";
-import { WidgetCard } from "../../widgets/WidgetCard";
+import { ProjectBoard, WidgetBody } from "../../widgets";
 import { ArchitectureMap, type ArchitectureMapProps } from "../../infrastructure/map";
 import { splitStyle, topColumns } from "../mainChart";
 import type { ProjectDetail, WidgetRecord } from "../types";
@@ -64,7 +63,7 @@ function SummaryRow({ detail, onTab }: { detail: ProjectDetail; onTab: (t: TabKe
           </button>
         </header>
         <div className="cv-pj-arch-body" style={height ? { height, overflow: "auto" } : undefined}>
-          <ProjectMap detail={detail} />
+          {topo?.config?.view?.code ? <WidgetBody widget={topo} /> : <ProjectMap detail={detail} />}
         </div>
       </section>
       <section className="cv-card cv-pj-run">
@@ -94,31 +93,10 @@ function SummaryRow({ detail, onTab }: { detail: ProjectDetail; onTab: (t: TabKe
 }
 
 export function BoardTab({ detail, onTab }: { detail: ProjectDetail; onTab: (t: TabKey) => void }) {
-  const topo = topologyWidget(detail.board);
-  const widgets = (detail.board ?? []).filter((w) => w !== topo);
   return (
     <div className="cv-pj-board">
       <SummaryRow detail={detail} onTab={onTab} />
-      {widgets.length ? (
-        <div className="cv-widget-grid">
-          {widgets.map((w, i) => (
-            <WidgetCard key={w.id ?? i} widget={w} />
-          ))}
-        </div>
-      ) : (
-        <div className="cv-card">
-          <EmptyState
-            icon={<LayoutDashboard size={22} />}
-            title="面板还是空的"
-            text="面板由 Agent 根据你的需求生成：数值、趋势图、在线状态、任务进度，甚至自定义 React 组件。例如“给我看最近 24 小时访问人数和流量，后端容器内存，以及 skill 任务完成情况”。"
-            action={
-              <button type="button" className="cv-btn cv-btn-primary" onClick={() => onTab("agent")}>
-                <Bot size={16} aria-hidden="true" /> 让 Agent 搭面板
-              </button>
-            }
-          />
-        </div>
-      )}
+      <ProjectBoard detail={detail} onAgent={() => onTab("agent")} />
     </div>
   );
 }

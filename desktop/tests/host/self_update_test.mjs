@@ -1,0 +1,235 @@
+// The whole self-update in the real window: an installed copy of the
+// program finds a release made and signed by the publisher on a loopback
+// HTTPS server, the page's dialog walks through "发现新版本", the download
+// with its progress and "更新已就绪", and "立即重启" ends the program and
+// starts the new executable with the same arguments and working folder.
+//
+//   node self_update_test.mjs <corvane executable> <corvane-publish>
+import { execFileSync } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import {
+  chmodSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, statSync, writeFileSync,
+} from "node:fs";
+import https from "node:https";
+import { join } from "node:path";
+import {
+  assert, cmdlineOf, makeHome, makePki, removeHome, requireDisplay, runChecks, Session, sleep, waitFor,
+} from "./webdriver_lib.mjs";
+
+const [exe, publisher] = requireDisplay("node self_update_test.mjs <corvane executable> <corvane-publish>", 2);
+const { home, env } = makeHome("corvane-self-update-");
+const VERSION = "0.1.20";
+const TARGET = "linux-amd64";
+const NOTES = "修复了告警推送延迟的问题。";
+const install = join(home, "install");
+const fresh = join(home, "release");
+const workDir = join(home, "work");
+const marker = join(home, "relaunched");
+let session;
+let server;
+let program = null; // {pid, args, cwd, children} of the installed program before the restart
+const hits = [];
+
+// Big enough that the download is seen in progress; served slowly below.
+const FILLER = randomBytes(4 << 20);
+
+function buildNewRelease(port) {
+  mkdirSync(join(fresh, "share"), { recursive: true });
+  writeFileSync(join(fresh, "corvane"),
+    `#!/bin/sh\necho "${VERSION} started $*" > '${marker}.tmp'\npwd >> '${marker}.tmp'\nmv '${marker}.tmp' '${marker}'\n`);
+  chmodSync(join(fresh, "corvane"), 0o755);
+  writeFileSync(join(fresh, "filler.bin"), FILLER);
+  writeFileSync(join(fresh, "share", "notes.txt"), NOTES + "\n");
+
+  const keys = join(home, "keys");
+  mkdirSync(keys);
+  const publicKey = execFileSync(publisher, ["keygen", join(keys, "update.key"), join(keys, "update.pub")], { encoding: "utf8" }).trim();
+  const out = join(home, "published");
+  execFileSync(publisher, [
+    "pack", "--key", join(keys, "update.key"), "--version", VERSION, "--server", `https://127.0.0.1:${port}/clients`,
+    "--notes", NOTES, fresh, out,
+  ], { encoding: "utf8" });
+  return {
+    publicKey,
+    manifest: readFileSync(join(out, `update-${TARGET}.json`)),
+    archive: readFileSync(join(out, `corvane-${VERSION}-${TARGET}.tar.gz`)),
+  };
+}
+
+// The three release places on one loopback server, in their address forms.
+function serve(res, release, path) {
+  const manifestName = `update-${TARGET}.json`;
+  const archiveName = `corvane-${VERSION}-${TARGET}.tar.gz`;
+  const pages = ["/corvane/desktop/releases", "/corvane/desktop/-/releases"];
+  const manifests = [...pages.map((p) => `${p}/latest/download/${manifestName}`), `/clients/${manifestName}`];
+  const archives = [...pages.map((p) => `${p}/download/v${VERSION}/${archiveName}`), `/clients/${archiveName}`];
+  if (manifests.includes(path)) {
+    res.writeHead(200, { "Content-Type": "application/json", "Content-Length": release.manifest.length });
+    return res.end(release.manifest);
+  }
+  if (!archives.includes(path)) {
+    res.writeHead(404, { "Content-Type": "text/plain" });
+    return res.end("not found");
+  }
+  // 64 KiB every 40 ms: about three seconds for the whole archive.
+  res.writeHead(200, { "Content-Type": "application/gzip", "Content-Length": release.archive.length });
+  let at = 0;
+  const step = () => {
+    if (res.destroyed) return;
+    const chunk = release.archive.subarray(at, at + (64 << 10));
+    at += chunk.length;
+    if (at >= release.archive.length) return res.end(chunk);
+    res.write(chunk);
+    setTimeout(step, 40);
+  };
+  step();
+}
+
+async function startReleaseServer(pki) {
+  let release = null;
+  const srv = https.createServer({ key: readFileSync(pki.key), cert: readFileSync(pki.cert) }, (req, res) => {
+    hits.push(req.url);
+    if (!release) {
+      res.writeHead(503);
+      return res.end();
+    }
+    serve(res, release, new URL(req.url, "https://x").pathname);
+  });
+  await new Promise((resolve, reject) => {
+    srv.once("error", reject);
+    srv.listen(0, "127.0.0.1", resolve);
+  });
+  return {
+    port: srv.address().port,
+    publish: (r) => (release = r),
+    close: () => {
+      srv.closeAllConnections();
+      return new Promise((resolve) => srv.close(resolve));
+    },
+  };
+}
+
+// Relative path → file content (or "dir") of every entry below `dir`.
+function tree(dir, prefix = "") {
+  const out = {};
+  for (const name of readdirSync(dir).sort()) {
+    const p = join(dir, name);
+    if (statSync(p).isDirectory()) {
+      out[prefix + name + "/"] = "dir";
+      Object.assign(out, tree(p, prefix + name + "/"));
+    } else {
+      out[prefix + name] = readFileSync(p).toString("base64");
+    }
+  }
+  return out;
+}
+
+const heading = () => session.run(`return document.querySelector(".cv-update-heading")?.textContent ?? null`);
+const dialogText = () => session.run(`return document.querySelector(".cv-update-dialog")?.innerText ?? ""`);
+const waitForHeading = (h, timeoutMs = 15_000) => waitFor(`the dialog "${h}"`, async () => (await heading()) === h, timeoutMs);
+const pressButton = async (label) => session.click(await session.waitForElement(`the button "${label}"`, ".cv-update-dialog button", label));
+
+const checks = [
+  ["a manual check finds the new version and the dialog offers it", async () => {
+    await session.pageReady();
+    await session.waitForElement("the connect screen", 'button[type="submit"]', "连接", 20_000);
+    await session.run(`window.dispatchEvent(new Event("cv.checkUpdate"))`);
+    await waitForHeading("发现新版本");
+    const text = await dialogText();
+    assert(text.includes(`Corvane 0.1.19　→　${VERSION}`), `version line: ${text}`);
+    assert(text.includes(NOTES), `notes missing: ${text}`);
+    await session.screenshot("window-update-available.png");
+  }],
+
+  ["the download shows its progress, then the update is ready", async () => {
+    await pressButton("下载更新");
+    const size = `${(FILLER.length / 1048576).toFixed(2)}`.slice(0, 1); // "4": the archive is a little above 4 MiB
+    const seen = await waitFor("a percentage below 100 while downloading", async () => {
+      const [h, t] = [await heading(), await dialogText()];
+      const m = /(\d+)%/.exec(t);
+      return h === "正在下载更新" && m && Number(m[1]) > 0 && Number(m[1]) < 100 && t.includes(` / ${size}.`) && t;
+    });
+    await session.screenshot("window-update-downloading.png");
+    const bar = await session.run(`return document.querySelector(".cv-update-bar")?.getAttribute("aria-valuenow")`);
+    assert(Number(bar) > 0 && Number(bar) < 100, `progress bar at ${bar}; dialog: ${seen}`);
+
+    await waitForHeading("更新已就绪", 40_000);
+    assert((await dialogText()).includes("签名校验已通过。"), await dialogText());
+    await session.screenshot("window-update-ready.png");
+    const state = (await session.call("Client.Update", "status")).value;
+    assert(state.phase === "ready" && state.version === VERSION && state.received === state.total && state.total > FILLER.length,
+      JSON.stringify(state));
+    assert(hits.filter((h) => h.endsWith(".tar.gz")).length === 1, `archive requests: ${hits}`);
+  }],
+
+  ["the new tree is installed before the restart, with nothing left beside it", async () => {
+    const installed = tree(install);
+    const wanted = tree(fresh);
+    for (const [name, content] of Object.entries(wanted)) {
+      assert(installed[name] === content, `${name} is not the released one`);
+    }
+    assert(statSync(join(install, "corvane")).mode & 0o100, "the new executable lost its execute bit");
+    const beside = readdirSync(home).filter((n) => n.startsWith(".install"));
+    assert(beside.every((n) => !n.includes("-update-")), `working folders left beside the installation: ${beside}`);
+  }],
+
+  ["立即重启 ends the program and starts the new executable with the same arguments", async () => {
+    const pid = session.programs().find((p) => {
+      try {
+        return readlinkSync(`/proc/${p}/exe`).startsWith(install);
+      } catch {
+        return false;
+      }
+    });
+    assert(pid, "the installed program is not running");
+    program = { pid, args: cmdlineOf(pid).slice(1), cwd: readlinkSync(`/proc/${pid}/cwd`), children: session.programs() };
+    assert(program.cwd === workDir, `the program runs in ${program.cwd}`);
+
+    await pressButton("立即重启");
+    await waitFor("the relaunched executable's marker", () => existsSync(marker), 20_000);
+    const [line, cwd] = readFileSync(marker, "utf8").trim().split("\n");
+    assert(line === `${VERSION} started ${program.args.join(" ")}`, `marker: ${line}; args were ${JSON.stringify(program.args)}`);
+    assert(cwd === workDir, `relaunched in ${cwd}`);
+    // The old program and its web processes are gone, not left running.
+    await waitFor("the old program and its web processes to end", () => program.children.every((p) => !existsSync(`/proc/${p}`) || isZombie(p)), 15_000);
+  }],
+];
+
+function isZombie(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] === "Z";
+  } catch {
+    return true;
+  }
+}
+
+await runChecks({
+  async setup() {
+    const pki = makePki(join(home, "pki"));
+    server = await startReleaseServer(pki);
+    const release = buildNewRelease(server.port);
+    server.publish(release);
+    mkdirSync(install);
+    mkdirSync(workDir);
+    copyFileSync(exe, join(install, "corvane"));
+    chmodSync(join(install, "corvane"), 0o755);
+    const base = `https://127.0.0.1:${server.port}`;
+    env.CORVANE_TEST_RELEASE_BASES = `${base}/corvane/desktop/releases,${base}/corvane/desktop/-/releases,${base}/clients`;
+    env.CORVANE_TEST_UPDATE_KEY = release.publicKey;
+    env.CORVANE_TEST_CA_FILE = pki.ca;
+    session = await Session.start({ exe: join(install, "corvane"), env, cwd: workDir });
+  },
+  checks,
+  async teardown() {
+    if (session) await session.close();
+    for (const pid of program?.children ?? []) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
+    if (server) await server.close();
+    await sleep(100);
+    removeHome(home);
+  },
+});

@@ -1,0 +1,120 @@
+import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, describe, expect, test, vi } from "vitest";
+import { fakeServer, renderAt, resetTestWorld } from "../testing";
+import { ArchitectureMap } from "./ArchitectureMap";
+import type { MapNode } from "./types";
+
+afterEach(() => {
+  cleanup();
+  resetTestWorld();
+});
+
+const resources: MapNode[] = [
+  { id: "res_cdn", kind: "cdn", provider: "edgeone", name: "EdgeOne 加速", endpoint: "lingxi.example.com", upstream: "res_api", projectIds: ["p1"] },
+  { id: "res_api", kind: "backend", provider: "self", name: "写作 API", endpoint: "https://api.example.com", upstream: "res_ct", serverId: "hk", projectIds: ["p1", "p2"] },
+  { id: "res_ct", kind: "container", provider: "docker", name: "lingxi-api", container: "lingxi-api", serverId: "hk", projectIds: ["p1"] },
+];
+const collectors = [
+  { id: "c1", resourceId: "res_api", type: "http", status: "warn" },
+  { id: "c2", resourceId: "res_ct", type: "docker", status: "ok", enabled: true, config: { serverId: "hk" }, lastValues: { cpu_pct: 12, mem_pct: 10, mem_mb: 812 } },
+  { id: "c3", resourceId: "res_hk", type: "server", enabled: true, config: { serverId: "hk" }, lastValues: { cpu_pct: 41, mem_pct: 72, disk_pct: 42 } },
+];
+const servers = [{ id: "hk", name: "hk-api-1" }];
+const card = (id: string) => document.querySelector(`[data-node="${id}"]`) as HTMLElement;
+
+describe("project map", () => {
+  test("draws a card per resource with lamps, readings, frames, arrows and Git links; a card opens the resource detail", async () => {
+    const server = fakeServer({
+      "GET /api/repository-links": [
+        { projectId: "p1", resourceId: "res_api", name: "后端服务", url: "git@git.example.com:t/api.git", headBranch: "main", head: "8dba925ff" },
+        { projectId: "p2", resourceId: "res_ct", name: "别的项目", url: "https://git.example.com/t/x" },
+      ],
+      "GET /api/projects/p1/resources/res_api/usage": {},
+      "GET /api/servers": servers,
+    });
+    renderAt(<ArchitectureMap mode="project" projectId="p1" projectName="灵犀写作" resources={resources} collectors={collectors} servers={servers} />);
+    expect(document.querySelectorAll(".cv-map-card")).toHaveLength(3);
+    expect(document.querySelectorAll(".cv-map-wire")).toHaveLength(2);
+    expect(within(card("res_cdn")).getByText("lingxi.example.com")).toBeInTheDocument();
+    expect(card("res_api").querySelector(".cv-lamp")).toHaveAttribute("data-level", "warn");
+    expect(within(card("res_ct")).getByText("812 MB")).toBeInTheDocument();
+    // One frame around what runs on hk, with the server's readings.
+    const frame = document.querySelector('[data-frame="hk"]') as HTMLElement;
+    expect(within(frame).getByText("hk-api-1")).toBeInTheDocument();
+    expect(within(frame).getByText("72%")).toBeInTheDocument();
+
+    const git = await within(card("res_api")).findByRole("link", { name: "打开 Git 仓库 · 后端服务" });
+    expect(git).toHaveAttribute("href", "https://git.example.com/t/api");
+    expect(git).toHaveAttribute("target", "_blank");
+    expect(within(card("res_ct")).queryByRole("link")).toBeNull();
+
+    await userEvent.click(within(card("res_api")).getByRole("button", { name: "写作 API" }));
+    expect(screen.getByRole("dialog", { name: "写作 API" })).toBeInTheDocument();
+    expect(server.sent("GET", "/api/repository-links")).toHaveLength(1);
+  });
+
+  test.each<[string, MapNode[], unknown, string]>([
+    ["no resources", [], undefined, "还没有关联资源。在 Agent 中描述你的部署方式，例如“前端在 EdgeOne，后端是 hk-api-1 上的 api 容器”。"],
+    ["a topology naming only removed resources", resources, { groups: [{ name: "网站", resource_ids: ["gone"] }], links: [{ from: "gone", to: "res_ct" }] }, "架构中的资源已移除"],
+  ])("%s", (_, list, topology, text) => {
+    fakeServer({ "GET /api/repository-links": [] });
+    renderAt(<ArchitectureMap mode="project" projectId="p1" resources={list} topology={topology} />);
+    expect(screen.getByText(text)).toBeInTheDocument();
+    expect(document.querySelector(".cv-mapvp-region")).toBeNull();
+  });
+
+  test("the viewport region is labelled and carries its toolbar", () => {
+    fakeServer({ "GET /api/repository-links": [] });
+    renderAt(<ArchitectureMap mode="project" projectId="p1" resources={resources} />);
+    const region = screen.getByRole("group", { name: /^架构画布，拖动平移，(Ctrl|⌘) \+ 滚轮或双指缩放。方向键平移，按 0 复位$/ });
+    expect(region).toHaveAttribute("tabindex", "0");
+    const zoom = screen.getByRole("group", { name: "架构图缩放" });
+    expect(within(zoom).getByRole("button", { name: "复位架构图" })).toHaveTextContent("100%");
+    expect(within(zoom).getByRole("button", { name: "查看全图" })).toBeInTheDocument();
+  });
+});
+
+describe("read-only and wall maps", () => {
+  test("a read-only map asks for no Git links and offers nothing to press", () => {
+    const server = fakeServer({});
+    renderAt(<ArchitectureMap mode="readonly" resources={resources} collectors={collectors} servers={servers} />);
+    expect(document.querySelectorAll(".cv-map-card")).toHaveLength(3);
+    expect(document.querySelectorAll(".cv-map-card button, .cv-map-card a, .cv-map-frame button")).toHaveLength(0);
+    expect(card("res_api")).toHaveAttribute("title", "写作 API · api.example.com");
+    expect(server.calls).toEqual([]);
+  });
+
+  test("wall cards link to their one project, or ask which one; pointing previews the projects", async () => {
+    fakeServer({ "GET /api/repository-links": [] });
+    const preview = vi.fn();
+    renderAt(
+      <ArchitectureMap
+        mode="wall"
+        resources={resources}
+        collectors={collectors}
+        servers={servers}
+        wall={{ projectNames: { p1: "灵犀写作", p2: "北斗 API 网关" }, highlighted: ["p2"], onPreview: preview }}
+      />,
+    );
+    expect(screen.getByText("后端与容器")).toBeInTheDocument();
+    expect(within(card("res_ct")).getByRole("link")).toHaveAttribute("href", "/projects/p1");
+    expect(within(card("res_api")).getByText("灵犀写作 / 北斗 API 网关 · api.example.com")).toBeInTheDocument();
+    expect(card("res_api")).toHaveAttribute("data-marked", "true");
+    expect(card("res_ct")).not.toHaveAttribute("data-marked");
+
+    const hit = within(card("res_api")).getByRole("button");
+    fireEvent.pointerEnter(hit, { pointerType: "mouse" });
+    expect(preview).toHaveBeenLastCalledWith(["p1", "p2"]);
+    fireEvent.pointerLeave(hit, { pointerType: "mouse" });
+    expect(preview).toHaveBeenLastCalledWith(null);
+
+    await userEvent.click(hit);
+    const chooser = screen.getByRole("dialog", { name: "选择所属项目 · 写作 API" });
+    expect(within(chooser).getAllByRole("link").map((a) => [a.textContent, a.getAttribute("href")])).toEqual([
+      ["灵犀写作 ↗", "/projects/p1"],
+      ["北斗 API 网关 ↗", "/projects/p2"],
+    ]);
+    await waitFor(() => expect(document.querySelectorAll(".cv-map-wire")).toHaveLength(2));
+  });
+});
