@@ -96,9 +96,10 @@ describe("demo agent", () => {
     expect(JSON.parse((await exec.locator(".cv-step-pre").first().textContent()) ?? "")).toEqual({ server_id: "local", command: "uptime && free -h" });
     await exec.getByText("输出", { exact: true }).waitFor();
 
-    // Any route change closes the drawer.
-    await page.locator(".cv-rail").getByRole("link", { name: "服务器" }).click();
+    // Any route change closes the drawer: here the model link under the composer.
+    await drawer.getByRole("link", { name: "demo-chat" }).click();
     await page.locator(".cv-drawer").waitFor({ state: "detached" });
+    expect(new URL(page.url()).pathname).toBe("/settings");
   });
 
   test("the onboarding link card relays, and the answered question runs the answer script", async () => {

@@ -51,7 +51,7 @@ const segmentOpacities = (i: number) =>
   columns()
     .nth(i)
     .locator(".cv-usage-seg")
-    .evaluateAll((els) => els.map((e) => [e.getAttribute("data-project"), getComputedStyle(e).opacity]));
+    .evaluateAll((els) => els.map((e) => [e.getAttribute("data-project"), (e as HTMLElement).style.opacity || "1"]));
 
 describe("usage chart (demo)", () => {
   test("bars stacked by project, a project chosen on a segment and a bucket selected filter the rest", async () => {
@@ -123,16 +123,16 @@ describe("usage chart (demo)", () => {
   });
 
   test.each([
-    ["light", false, false],
-    ["dark", true, false],
-    ["light", false, true],
-    ["dark", true, true],
-  ])("screenshot: %s theme, narrow %s", async (theme, dark, narrow) => {
+    ["light", "wide", false, false],
+    ["dark", "wide", true, false],
+    ["light", "narrow", false, true],
+    ["dark", "narrow", true, true],
+  ])("screenshot: %s theme, %s", async (theme, _width, dark, narrow) => {
     await open({ dark, narrow });
     await columns().nth(12).locator('[data-project="prj_chaoxi"]').click();
     await page.mouse.move(2, 2);
     const shot = await screenshot(page, `usage-${theme}-${narrow ? "narrow" : "wide"}`);
-    expect(shot).toMatch(/\.png$/);
+    await chart().screenshot({ path: shot.replace(/\.png$/, "-chart.png") });
     // Nothing of the chart spills out of its card.
     const over = await chart().evaluate((el) => el.scrollWidth - el.clientWidth);
     expect(over).toBeLessThanOrEqual(1);

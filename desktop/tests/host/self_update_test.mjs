@@ -29,6 +29,7 @@ let session;
 let server;
 let program = null; // {pid, args, cwd, children} of the installed program before the restart
 const hits = [];
+let archiveSize = 0;
 
 // Big enough that the download is seen in progress; served slowly below.
 const FILLER = randomBytes(4 << 20);
@@ -143,11 +144,11 @@ const checks = [
 
   ["the download shows its progress, then the update is ready", async () => {
     await pressButton("下载更新");
-    const size = `${(FILLER.length / 1048576).toFixed(2)}`.slice(0, 1); // "4": the archive is a little above 4 MiB
+    const total = ` / ${(archiveSize / 1048576).toFixed(2)} MB`;
     const seen = await waitFor("a percentage below 100 while downloading", async () => {
       const [h, t] = [await heading(), await dialogText()];
       const m = /(\d+)%/.exec(t);
-      return h === "正在下载更新" && m && Number(m[1]) > 0 && Number(m[1]) < 100 && t.includes(` / ${size}.`) && t;
+      return h === "正在下载更新" && m && Number(m[1]) > 0 && Number(m[1]) < 100 && t.includes(total) && t;
     });
     await session.screenshot("window-update-downloading.png");
     const bar = await session.run(`return document.querySelector(".cv-update-bar")?.getAttribute("aria-valuenow")`);
@@ -157,7 +158,7 @@ const checks = [
     assert((await dialogText()).includes("签名校验已通过。"), await dialogText());
     await session.screenshot("window-update-ready.png");
     const state = (await session.call("Client.Update", "status")).value;
-    assert(state.phase === "ready" && state.version === VERSION && state.received === state.total && state.total > FILLER.length,
+    assert(state.phase === "ready" && state.version === VERSION && state.received === archiveSize && state.total === archiveSize,
       JSON.stringify(state));
     assert(hits.filter((h) => h.endsWith(".tar.gz")).length === 1, `archive requests: ${hits}`);
   }],
@@ -174,18 +175,14 @@ const checks = [
   }],
 
   ["立即重启 ends the program and starts the new executable with the same arguments", async () => {
-    const pid = session.programs().find((p) => {
-      try {
-        return readlinkSync(`/proc/${p}/exe`).startsWith(install);
-      } catch {
-        return false;
-      }
-    });
-    assert(pid, "the installed program is not running");
+    const pid = session.programPid();
+    assert(pid && cmdlineOf(pid)[0] === join(install, "corvane"), `the installed program is not running: ${pid && cmdlineOf(pid)}`);
     program = { pid, args: cmdlineOf(pid).slice(1), cwd: readlinkSync(`/proc/${pid}/cwd`), children: session.programs() };
     assert(program.cwd === workDir, `the program runs in ${program.cwd}`);
 
-    await pressButton("立即重启");
+    const restart = await session.waitForElement(`the button "立即重启"`, ".cv-update-dialog button", "立即重启");
+    // The program may end before the driver answers the click.
+    await session.click(restart).catch(() => {});
     await waitFor("the relaunched executable's marker", () => existsSync(marker), 20_000);
     const [line, cwd] = readFileSync(marker, "utf8").trim().split("\n");
     assert(line === `${VERSION} started ${program.args.join(" ")}`, `marker: ${line}; args were ${JSON.stringify(program.args)}`);
@@ -210,6 +207,7 @@ await runChecks({
     server = await startReleaseServer(pki);
     const release = buildNewRelease(server.port);
     server.publish(release);
+    archiveSize = release.archive.length;
     mkdirSync(install);
     mkdirSync(workDir);
     copyFileSync(exe, join(install, "corvane"));

@@ -63,6 +63,15 @@ export function descendantsOf(root) {
   return out;
 }
 
+export function parentOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+  } catch {
+    return null;
+  }
+}
+
 // Command line of a process as a list, or null once it is gone.
 export function cmdlineOf(pid) {
   try {
@@ -217,6 +226,8 @@ export class Session {
   }
 
   async screenshot(name) {
+    // Let the latest DOM change reach the screen first.
+    await this.runAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)))`);
     const png = await this.wd("GET", this.s("/screenshot"));
     const file = join(resultsDir(), name);
     writeFileSync(file, Buffer.from(png, "base64"));
@@ -226,6 +237,11 @@ export class Session {
   // The program and its web processes, as they are now.
   programs() {
     return this.driver ? descendantsOf(this.driver.pid) : [];
+  }
+
+  // The program the driver started (its direct child), or undefined.
+  programPid() {
+    return this.programs().find((pid) => parentOf(pid) === this.driver.pid);
   }
 
   async close() {

@@ -133,8 +133,13 @@ content_does_not_move() {
 check "the window opens" start || { echo "0 passed, 1 failed"; exit 1; }
 check "its title is Corvane" title_is_corvane
 check "without remembered state it opens at 1360x880" settles_to "1360x880+*"
-sleep 2  # let the page paint before the picture
-import -window root "$results/window.png" 2>/dev/null && echo "      screenshot: $results/window.png"
+# Wait until the page has painted (more than a handful of colours) before the picture.
+for _ in $(seq 60); do
+  import -window root "$results/window.png" 2>/dev/null || break
+  [ "$(convert "$results/window.png" -format %k info: 2>/dev/null || echo 0)" -gt 50 ] && break
+  sleep 0.25
+done
+echo "      screenshot: $results/window.png"
 check "dragging the page's drag region moves the window" drag_region_moves
 check "dragging page content does not" content_does_not_move
 

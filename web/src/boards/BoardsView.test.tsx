@@ -41,7 +41,7 @@ describe("the boards screen", () => {
     show();
     expect(screen.getByText("演示看板仅在本浏览器内可用")).toBeInTheDocument();
     const sample = await waitFor(() => row("灵犀写作 · 运行状态"));
-    expect(within(sample).getByText("3 项服务　1 台服务器　5 个组件 　含业务日志")).toBeInTheDocument();
+    expect(sample.querySelector(".cv-board-count")!.textContent).toBe("3 项服务　1 台服务器　5 个组件 　含业务日志");
     expect(within(sample).getByRole("link", { name: "查看看板" })).toHaveAttribute("href", window.location.origin + "/status#demo_sample");
 
     const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
@@ -88,7 +88,8 @@ describe("the boards screen", () => {
 
     await user.click(screen.getByRole("button", { name: "保存草稿" }));
     await waitFor(() => expect(notices()).toContain("已保存看板"));
-    expect(row("潮汐短链 · 运行状态")).toHaveTextContent("1 项服务　0 台服务器　2 个组件 ");
+    const saved = await waitFor(() => row("潮汐短链 · 运行状态"));
+    expect(saved.querySelector(".cv-board-count")!.textContent).toBe("1 项服务　0 台服务器　2 个组件 ");
     expect(stored().find((b) => b.title === "潮汐短链 · 运行状态")).toMatchObject({
       projectId: "prj_chaoxi",
       enabled: false,

@@ -2,6 +2,7 @@ import type { CSSProperties } from "react";
 import { Link } from "react-router";
 import { StatusLamp } from "../foundation/display/status";
 import { ChangeBadge, Sparkline } from "../infrastructure/charts";
+import { MiniCodeView } from "../widgets";
 import { tileModel, tileSecondary, type TileModel, type Tone } from "./tiles";
 import type { WidgetRecord } from "./types";
 
@@ -56,8 +57,9 @@ export function CompactTile({ widget, to, color }: { widget: WidgetRecord; to: s
         {model.title}
       </div>
       {model.miniCode ? (
-        // Display code runs in the sandboxed runtime; until it is present the value stands in for its output.
-        <div className="cv-tile-mini">{value}</div>
+        <div className="cv-tile-mini">
+          <MiniCodeView widget={widget} />
+        </div>
       ) : (
         <>
           {value}

@@ -87,7 +87,7 @@ function ValueBody({ card, color }: { card: PublicCard; color: string }) {
         {valueText(card.value)}
         {card.unit ? <small>{card.unit}</small> : null}
       </div>
-      <Sparkline points={samples(card.spark)} height={num(style.height) ?? 33} color={color} />
+      {Array.isArray(card.spark) ? <Sparkline points={samples(card.spark)} height={num(style.height) ?? 33} color={color} /> : null}
     </>
   );
 }

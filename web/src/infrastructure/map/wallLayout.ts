@@ -201,15 +201,17 @@ export function wallLayout({ graph, width, disks }: { graph: MapGraph; width: nu
       slack = r.slack;
       const end = r.bottom + PAD;
       if (g.key) {
+        // The header sits right above the first card, wherever the slack moved it.
+        const top = slot.get(g.ids[0])!.y - header;
         frames.push({
           key: g.key,
           kind: "provider",
           ref: g.kind + ":" + g.provider,
           nodeIds: g.ids,
           x: colX(c) - PAD,
-          y: start,
+          y: top,
           w: X + 2 * PAD,
-          h: end - start,
+          h: end - top,
           header,
         });
       }

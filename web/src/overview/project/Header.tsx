@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useRef, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { ArrowLeft, Bot, ChartLine, ListOrdered, MoreHorizontal, Pencil, Trash2 } from "lucide-react";
 import { api, invalidate } from "../../foundation/api/request";
@@ -9,6 +9,9 @@ import { notify } from "../../foundation/display/notices";
 import { StatusLamp, StatusPill } from "../../foundation/display/status";
 import type { ProjectRecord } from "../types";
 import { LiveIndicator } from "../../infrastructure/live/LiveIndicator";
+
+const ViewEditor = lazy(() => import("../../widgets/editors/ViewEditor"));
+const RankingEditor = lazy(() => import("../../widgets/editors/RankingEditor"));
 
 const projectApi = (id: string) => "/api/projects/" + encodeURIComponent(id);
 
@@ -95,15 +98,6 @@ function DeleteDialog({ project, onClose }: { project: ProjectRecord; onClose: (
       }
     >
       <p>{deleteQuestion(project.name ?? "")}</p>
-    </Dialog>
-  );
-}
-
-/** A placeholder for the widget editors that open from the menu. */
-function EditorPending({ title, onClose }: { title: string; onClose: () => void }) {
-  return (
-    <Dialog title={title} onClose={onClose}>
-      <p className="cv-muted">组件编辑器尚未就绪。</p>
     </Dialog>
   );
 }
@@ -201,8 +195,10 @@ export function ProjectHeader({
       ) : null}
       {open === "rename" ? <RenameDialog project={project} onClose={close} /> : null}
       {open === "delete" ? <DeleteDialog project={project} onClose={close} /> : null}
-      {open === "chart" ? <EditorPending title="添加图表组件" onClose={close} /> : null}
-      {open === "ranking" ? <EditorPending title="添加排行列表" onClose={close} /> : null}
+      <Suspense fallback={null}>
+        {open === "chart" ? <ViewEditor board={project.id} onClose={close} /> : null}
+        {open === "ranking" ? <RankingEditor projectId={project.id} range={range} onClose={close} /> : null}
+      </Suspense>
     </header>
   );
 }
