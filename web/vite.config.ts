@@ -1,6 +1,6 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
-import { displayRuntime } from "./src/widgets/runtime/plugin";
+import { displayRuntime } from "./src/widgets/runtime/plugin.js";
 
 export default defineConfig({
   // displayRuntime: the display-code frame's script, built on its own and loaded on demand.

@@ -1,5 +1,8 @@
 // The agent chat in headless Chromium: the drawer, the /agent page and the project tab against the
 // demo agent, and hostile Markdown from a server that must render inert.
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
 import type { Browser } from "playwright-core";
 import { launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
@@ -47,6 +50,13 @@ async function open(path: string, opts: { size?: Size; theme?: Theme; server?: b
   return page;
 }
 
+// The drawer is fixed to the window, so it is shot as the window shows it, not as a full page.
+async function windowShot(name: string) {
+  const dir = path.resolve(process.env.CORVANE_TEST_RESULTS ?? path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "test-results"));
+  mkdirSync(dir, { recursive: true });
+  await page.screenshot({ path: path.join(dir, name + ".png") });
+}
+
 const chat = () => page.locator(".cv-chat");
 const composer = () => chat().getByRole("textbox", { name: "消息" });
 const noSideways = () => page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
@@ -87,7 +97,7 @@ describe("demo agent", () => {
     // The new session is titled by its prompt and listed first.
     await drawer.getByRole("button", { name: "历史" }).click();
     await expect.poll(() => drawer.locator(".cv-chat-entry-title").first().textContent()).toBe("查看服务器负载");
-    await screenshot(page, "agent-drawer-run");
+    await windowShot("agent-drawer-run");
 
     // Unfolding shows the command and its whole output.
     await drawer.locator(".cv-chat-history-scrim").click({ position: { x: 370, y: 300 } });
@@ -163,6 +173,16 @@ describe("demo agent", () => {
     expect(await card.locator(".cv-docker-name").allTextContents()).toEqual(["backup-cron"]);
     await chat().locator(".cv-msg-assistant", { hasText: "6 个运行中，1 个已退出。" }).waitFor();
     await screenshot(page, "agent-docker-card");
+
+    // Full screen covers the window; Escape ends it.
+    await chat().getByRole("button", { name: "全屏" }).click();
+    const full = page.locator(".cv-chat.cv-chat-full");
+    await full.waitFor();
+    expect(await full.boundingBox()).toMatchObject({ x: 0, y: 0, width: 1440, height: 900 });
+    await chat().getByRole("button", { name: "退出全屏" }).waitFor();
+    await page.keyboard.press("Escape");
+    await full.waitFor({ state: "detached" });
+    expect(await page.evaluate(() => document.fullscreenElement)).toBeNull();
   });
 
   test("the project tab opens with a handed-in draft, selects nothing and sends into a new session", async () => {
@@ -232,7 +252,8 @@ describe("demo agent", () => {
     await page.locator(".cv-drawer").getByRole("heading", { name: "分析画像刷新任务" }).waitFor();
     await page.locator(".cv-drawer .cv-msg-assistant").first().waitFor();
     expect(await noSideways()).toBe(true);
-    await screenshot(page, `agent-drawer-${size}-${theme}`);
+    await page.mouse.move(0, 0);
+    await windowShot(`agent-drawer-${size}-${theme}`);
   });
 });
 

@@ -114,8 +114,8 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     expect(await server.locator(".cv-rt-kind").textContent()).toBe("服务器");
     expect(await table.locator('tr[data-resource="res_l4"] .cv-rt-addr').textContent()).toBe("hk-api-1 / lingxi-api");
     expect(await server.locator(".cv-rt-notes").textContent()).toBe("region=ap-hongkong");
-    // The architecture list carries the containers' readings.
-    await expect.poll(() => page.locator(".cv-rt-chain .cv-tiny-meter").count()).toBeGreaterThan(0);
+    // The architecture map carries the containers' readings.
+    await expect.poll(() => page.locator(".cv-rt .cv-map-card .cv-tiny-meter").count()).toBeGreaterThan(0);
     await screenshot(page, `infra-${mode}-resources`);
   });
 
@@ -174,9 +174,9 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await expect.poll(() => page.locator(".cv-livecol-label").textContent(), { timeout: 15_000 }).toBe("LIVE");
     expect(await page.locator(".cv-srv-proj").count()).toBe(2);
     await page.getByLabel("筛选项目架构").selectOption("prj_beidou");
-    expect(await page.locator(".cv-rt-chain .cv-rt-node").count()).toBe(0);
+    await expect.poll(() => page.locator(".cv-srv-detail .cv-map-card").count()).toBe(0);
     await page.getByLabel("筛选项目架构").selectOption("");
-    expect(await page.locator(".cv-rt-chain .cv-rt-node").count()).toBe(3);
+    await expect.poll(() => page.locator(".cv-srv-detail .cv-map-card").count()).toBe(3);
     await page.locator(".cv-mon-log-row").first().waitFor({ timeout: 15_000 });
     expect(await page.locator(".cv-mon-disk-row").count()).toBe(2);
   });

@@ -30,22 +30,27 @@ let server;
 let program = null; // {pid, args, cwd, children} of the installed program before the restart
 const hits = [];
 let archiveSize = 0;
+const releases = {};
+let installedBefore = null;
 
 // Big enough that the download is seen in progress; served slowly below.
 const FILLER = randomBytes(4 << 20);
 
-function buildNewRelease(port) {
+function writeNewTree() {
   mkdirSync(join(fresh, "share"), { recursive: true });
   writeFileSync(join(fresh, "corvane"),
     `#!/bin/sh\necho "${VERSION} started $*" > '${marker}.tmp'\npwd >> '${marker}.tmp'\nmv '${marker}.tmp' '${marker}'\n`);
   chmodSync(join(fresh, "corvane"), 0o755);
   writeFileSync(join(fresh, "filler.bin"), FILLER);
   writeFileSync(join(fresh, "share", "notes.txt"), NOTES + "\n");
+}
 
-  const keys = join(home, "keys");
+// Packs and signs the new tree with a fresh key pair named `name`.
+function publishRelease(name, port) {
+  const keys = join(home, `keys-${name}`);
   mkdirSync(keys);
   const publicKey = execFileSync(publisher, ["keygen", join(keys, "update.key"), join(keys, "update.pub")], { encoding: "utf8" }).trim();
-  const out = join(home, "published");
+  const out = join(home, `published-${name}`);
   execFileSync(publisher, [
     "pack", "--key", join(keys, "update.key"), "--version", VERSION, "--server", `https://127.0.0.1:${port}/clients`,
     "--notes", NOTES, fresh, out,
@@ -142,7 +147,21 @@ const checks = [
     await session.screenshot("window-update-available.png");
   }],
 
-  ["the download shows its progress, then the update is ready", async () => {
+  ["a release signed with another key is refused and the installation stays as it was", async () => {
+    installedBefore = tree(install);
+    await pressButton("下载更新");
+    await waitForHeading("更新未完成", 40_000);
+    assert((await dialogText()).includes("网络连接或安装包校验遇到问题，请检查网络后重试。"), await dialogText());
+    await session.screenshot("window-update-failed.png");
+    assert(JSON.stringify(tree(install)) === JSON.stringify(installedBefore), "the installation changed after a refused release");
+    assert(!readdirSync(home).some((n) => n.includes("-update-")), `working folders left: ${readdirSync(home)}`);
+  }],
+
+  ["after 重新检查 the trusted release downloads with its progress and is ready", async () => {
+    server.publish(releases.good);
+    hits.length = 0;
+    await pressButton("重新检查");
+    await waitForHeading("发现新版本");
     await pressButton("下载更新");
     const total = ` / ${(archiveSize / 1048576).toFixed(2)} MB`;
     const seen = await waitFor("a percentage below 100 while downloading", async () => {
@@ -170,8 +189,8 @@ const checks = [
       assert(installed[name] === content, `${name} is not the released one`);
     }
     assert(statSync(join(install, "corvane")).mode & 0o100, "the new executable lost its execute bit");
-    const beside = readdirSync(home).filter((n) => n.startsWith(".install"));
-    assert(beside.every((n) => !n.includes("-update-")), `working folders left beside the installation: ${beside}`);
+    const beside = readdirSync(home).filter((n) => n.includes("-update-"));
+    assert(beside.length === 0, `working folders left beside the installation: ${beside}`);
   }],
 
   ["立即重启 ends the program and starts the new executable with the same arguments", async () => {
@@ -205,16 +224,19 @@ await runChecks({
   async setup() {
     const pki = makePki(join(home, "pki"));
     server = await startReleaseServer(pki);
-    const release = buildNewRelease(server.port);
-    server.publish(release);
-    archiveSize = release.archive.length;
+    writeNewTree();
+    releases.good = publishRelease("good", server.port);
+    // The same tree and version, signed by a key the program does not trust.
+    releases.forged = publishRelease("forged", server.port);
+    server.publish(releases.forged);
+    archiveSize = releases.good.archive.length;
     mkdirSync(install);
     mkdirSync(workDir);
     copyFileSync(exe, join(install, "corvane"));
     chmodSync(join(install, "corvane"), 0o755);
     const base = `https://127.0.0.1:${server.port}`;
     env.CORVANE_TEST_RELEASE_BASES = `${base}/corvane/desktop/releases,${base}/corvane/desktop/-/releases,${base}/clients`;
-    env.CORVANE_TEST_UPDATE_KEY = release.publicKey;
+    env.CORVANE_TEST_UPDATE_KEY = releases.good.publicKey;
     env.CORVANE_TEST_CA_FILE = pki.ca;
     session = await Session.start({ exe: join(install, "corvane"), env, cwd: workDir });
   },

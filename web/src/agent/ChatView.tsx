@@ -136,6 +136,11 @@ function useFullScreen(enabled: boolean) {
   return { full: enabled && full, toggle };
 }
 
+function fitComposer(el: HTMLTextAreaElement) {
+  el.style.height = "auto";
+  el.style.height = Math.min(el.scrollHeight, 180) + "px";
+}
+
 export type ChatViewProps = {
   projectId: string | null;
   projectName: string | null;
@@ -161,13 +166,24 @@ export function ChatView({ projectId, projectName, place, draft, onClose, deps }
   const engine = status.data ? engineLabel(status.data.engine) : null;
   const model: string = typeof settings.data?.model === "string" ? settings.data.model : "";
 
-  // The composer grows with its text up to 180 px.
+  // The composer grows with its text up to 180 px, measured again when its width changes.
   useLayoutEffect(() => {
     const el = composer.current;
-    if (!el) return;
-    el.style.height = "auto";
-    el.style.height = Math.min(el.scrollHeight, 180) + "px";
+    if (el) fitComposer(el);
   }, [s.composer]);
+  useEffect(() => {
+    const el = composer.current;
+    if (!el || typeof ResizeObserver === "undefined") return;
+    let width = el.clientWidth;
+    const ro = new ResizeObserver(() => {
+      if (el.clientWidth !== width) {
+        width = el.clientWidth;
+        fitComposer(el);
+      }
+    });
+    ro.observe(el);
+    return () => ro.disconnect();
+  }, []);
 
   const focusComposer = () => {
     const el = composer.current;

@@ -276,7 +276,7 @@ export default function ExternalAgentView() {
           </section>
         </div>
 
-        <section className="cv-card cv-xa-panel cv-xa-prompt" aria-labelledby="cv-xa-prompt">
+        <section className="cv-card cv-xa-panel cv-xa-prompt">
           <header className="cv-xa-panel-head">
             <h2 id="cv-xa-prompt">Agent 提示词</h2>
             <button type="button" className="cv-btn cv-btn-sm cv-btn-ghost" onClick={() => setDocsOpen(true)}>

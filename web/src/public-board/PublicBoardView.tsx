@@ -3,6 +3,7 @@ import { useEffect, useMemo, useState } from "react";
 import { Link, useLocation } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { RefreshCw } from "lucide-react";
+import { ErrorLine } from "../foundation/display/errorLine";
 import { Logo } from "../foundation/frame/Logo";
 import { ThemeButton } from "../foundation/frame/ThemeButton";
 import { useTheme } from "../foundation/frame/theme";
@@ -137,8 +138,8 @@ export default function PublicBoardView() {
         ) : (
           <>
             {design.failed ? (
-              <div className="cv-error-line cv-pb-design-failed" role="alert">
-                {DESIGN_FAILED}
+              <div className="cv-pb-design-failed">
+                <ErrorLine message={DESIGN_FAILED} />
               </div>
             ) : null}
             <BoardSections board={board} />

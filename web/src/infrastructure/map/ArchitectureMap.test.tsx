@@ -54,6 +54,17 @@ describe("project map", () => {
     expect(server.sent("GET", "/api/repository-links")).toHaveLength(1);
   });
 
+  test("a server frame with readings opens the server's monitor", async () => {
+    fakeServer({
+      "GET /api/repository-links": [],
+      "GET /api/collectors/c3/history?range=24h": { type: "server", status: "ok", host: "203.0.113.2", lastValues: { mem_pct: 72 }, series: {}, logs: [] },
+    });
+    renderAt(<ArchitectureMap mode="project" projectId="p1" resources={resources} collectors={collectors} servers={servers} />);
+    await userEvent.click(within(document.querySelector('[data-frame="hk"]') as HTMLElement).getByRole("button"));
+    const dialog = screen.getByRole("dialog", { name: "hk-api-1" });
+    expect(await within(dialog).findByText("采集日志")).toBeInTheDocument();
+  });
+
   test.each<[string, MapNode[], unknown, string]>([
     ["no resources", [], undefined, "还没有关联资源。在 Agent 中描述你的部署方式，例如“前端在 EdgeOne，后端是 hk-api-1 上的 api 容器”。"],
     ["a topology naming only removed resources", resources, { groups: [{ name: "网站", resource_ids: ["gone"] }], links: [{ from: "gone", to: "res_ct" }] }, "架构中的资源已移除"],

@@ -75,7 +75,7 @@ export function payloadText(payload: FramePayload): string {
 
 /** A script body that cannot end its own element early. */
 export function inlineScript(source: string): string {
-  return source.replace(/<\/script/gi, "<\\/script");
+  return source.replace(/<\/(script)/gi, "<\\/$1");
 }
 
 // Style text goes inside <style>; the sheet is ours, but keep it from closing the element too.

@@ -1,0 +1,3 @@
+// What the flood and overview benchmarks need of the browser tests' stand-in server.
+export { startStandin, type Standin } from "../../e2e/standin/server";
+export { demoBackend } from "../../e2e/standin/demo-backend";

@@ -1,0 +1,25 @@
+// The widget board's floor: 12 sandboxed inline frames that each draw one line and report.
+import { now } from "./measure";
+
+const DOC =
+  "<!doctype html><html><body><div id=r></div><script>" +
+  "document.getElementById('r').textContent='12.3%';parent.postMessage('done','*');" +
+  "</script></body></html>";
+
+(window as any).benchWidgets = () =>
+  new Promise<{ ms: number; errors: string[] }>((resolve) => {
+    let left = 12;
+    const t0 = now();
+    addEventListener("message", (e) => {
+      if (e.data === "done" && --left === 0) resolve({ ms: now() - t0, errors: [] });
+    });
+    const grid = document.getElementById("root")!;
+    grid.style.cssText = "display:grid;grid-template-columns:repeat(4,300px);gap:12px";
+    for (let k = 0; k < 12; k++) {
+      const f = document.createElement("iframe");
+      f.sandbox.add("allow-scripts");
+      f.srcdoc = DOC;
+      f.style.cssText = "border:0;width:100%;height:120px";
+      grid.appendChild(f);
+    }
+  });

@@ -1,0 +1,123 @@
+// Page figures in headless Chromium: demo generation, the time chart, the map, the widget board.
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { figure, launchBrowser, median, medians, newPage, repeat, serveDir } from "./lib.mjs";
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+const LAB = process.env.BENCH_LAB_DIR ?? path.join(ROOT, "build-bench/pages/lab");
+const only = process.argv.slice(2);
+const want = (name) => only.length === 0 || only.includes(name);
+
+const server = await serveDir(LAB);
+const browser = await launchBrowser();
+
+/** Opens a lab page fresh and evaluates `call` there once it is loaded. */
+async function onPage(file, call, arg) {
+  const p = await newPage(browser);
+  try {
+    await p.page.goto(server.url + "/" + file, { waitUntil: "load" });
+    return await p.page.evaluate(call, arg);
+  } finally {
+    await p.close();
+  }
+}
+
+async function demo() {
+  const runs = await repeat(async () => {
+    const ours = await onPage("demo.html", () => window.benchResult);
+    const base = await onPage("demo-base.html", () => window.benchResult);
+    return { generation: ours.generation, ready: ours.ready, baseReady: base.ready };
+  });
+  const m = medians(runs);
+  figure({
+    name: "demo: first generation of every series",
+    value: m.generation,
+    unit: "ms",
+    baseline: m.baseReady,
+    baselineName: "same page without the demo module, load to ready",
+    target: "< 50 ms",
+    max: 50,
+  });
+  figure({
+    name: "demo: page load to ready",
+    value: m.ready,
+    unit: "ms",
+    baseline: m.baseReady,
+    baselineName: "same page without the demo module",
+    target: "—",
+  });
+}
+
+async function chart() {
+  const runs = await repeat(async () => {
+    const out = {};
+    for (const lib of ["ours", "uplot", "svg"]) {
+      const r = await onPage("chart.html?lib=" + lib, (moves) => window.benchChart(moves), 15);
+      out[lib + "First"] = r.first;
+      out[lib + "Hover"] = r.hover;
+    }
+    return out;
+  });
+  const m = medians(runs);
+  const series = "8 series × 400 points";
+  figure({ name: `time chart: first render (${series})`, value: m.oursFirst, unit: "ms", baseline: m.uplotFirst, baselineName: "uPlot", target: "≤ 3× uPlot", maxRatio: 3 });
+  figure({ name: "time chart: first render", value: m.oursFirst, unit: "ms", baseline: m.svgFirst, baselineName: "plain SVG polyline", target: "—" });
+  figure({ name: "time chart: one hover move", value: m.oursHover, unit: "ms", baseline: m.uplotHover, baselineName: "uPlot cursor", target: "< 16 ms and ≤ 1× uPlot", max: 16, maxRatio: 1 });
+  figure({ name: "time chart: one hover move", value: m.oursHover, unit: "ms", baseline: m.svgHover, baselineName: "plain SVG polyline", target: "—" });
+}
+
+async function map() {
+  const runs = await repeat(() => onPage("map.html", () => window.benchMap()));
+  const m = medians(runs);
+  const graph = "500 resources, 800 links";
+  const react = "React alone, as many boxes and paths";
+  figure({ name: `map: flow layout (${graph})`, value: m.flow, unit: "ms", baseline: m.react, baselineName: react, target: "—" });
+  figure({ name: "map: four-column layout", value: m.wall, unit: "ms", baseline: m.react, baselineName: react, target: "—" });
+  figure({ name: "map: drawing the sheet", value: m.sheet, unit: "ms", baseline: m.react, baselineName: react, target: "—" });
+  figure({
+    name: "map: pan/zoom step (median of 60, DOM)",
+    value: m.stepOurs,
+    unit: "ms",
+    baseline: m.stepPlain,
+    baselineName: "same steps on 500 plain boxes",
+    target: "< 16 ms",
+    max: 16,
+  });
+}
+
+async function widgets() {
+  const runs = await repeat(async () => {
+    const ours = await onPage("widgets.html", () => window.benchWidgets());
+    if (ours.errors.length) throw new Error("widget board: " + ours.errors[0]);
+    const base = await onPage("frames-base.html", () => window.benchWidgets());
+    return { ours: ours.ms, base: base.ms };
+  });
+  const m = medians(runs);
+  figure({
+    name: "custom widgets: board of 12 to every first result",
+    value: m.ours,
+    unit: "ms",
+    baseline: m.base,
+    baselineName: "12 bare sandboxed frames",
+    target: "—",
+  });
+}
+
+const jobs = { demo, chart, map, widgets };
+let failed = false;
+try {
+  for (const [name, job] of Object.entries(jobs)) {
+    if (!want(name)) continue;
+    try {
+      await job();
+    } catch (err) {
+      failed = true;
+      console.error(`bench ${name}: ${err?.stack ?? err}`);
+    }
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
+void median;
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,140 @@
+// The health wall in headless Chromium: reached from the overview, the merged map, the server
+// cards and the traffic trend; against the stand-in server, live endpoints that fail or lag.
+import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
+import type { Browser } from "playwright-core";
+import { launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
+import { startStandin, type Fallback, type Standin } from "./standin/server";
+import { demoBackend } from "./standin/demo-backend";
+
+const KEY = "cv_e2e_health_0123456789";
+
+let browser: Browser;
+let pages: PageServer;
+let panel: Standin;
+let page: GuardedPage;
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+  pages = await startPageServer();
+  panel = await startStandin({ key: KEY, name: "健康服务器" });
+});
+afterAll(async () => {
+  await browser?.close();
+  await pages?.close();
+  await panel?.close();
+});
+afterEach(async () => {
+  panel.setFallback(null);
+  await page?.context().close();
+});
+
+async function open(path: string, opts: { dark?: boolean; narrow?: boolean; server?: boolean; desktop?: boolean } = {}) {
+  page = await newPage(browser, { baseURL: pages.url });
+  await page.setViewportSize(opts.narrow ? { width: 390, height: 844 } : { width: 1600, height: 960 });
+  const storage: Record<string, string> = { "cv.theme": opts.dark ? "dark" : "light" };
+  if (opts.server) {
+    storage["cv.connections"] = JSON.stringify([{ id: "e2e", name: "健康服务器", url: panel.url, token: KEY, kind: "server" }]);
+    storage["cv.active"] = "e2e";
+  } else storage["cv.active"] = "demo";
+  await page.addInitScript((items: Record<string, string>) => {
+    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+  }, storage);
+  if (opts.desktop) await page.addInitScript(() => document.documentElement.setAttribute("data-client", "desktop"));
+  await page.goto(path);
+  return page;
+}
+
+const wall = () => page.locator(".cv-health");
+const cards = () => wall().locator(".cv-hw-server");
+const liveLabel = () => wall().locator(".cv-hw-live");
+
+async function waitForWall() {
+  await expect.poll(() => cards().count(), { timeout: 15_000 }).toBe(3);
+  await expect.poll(() => wall().locator(".cv-mapvp-sheet").count(), { timeout: 15_000 }).toBe(1);
+  await expect.poll(() => wall().locator(".cv-hw-traffic-list li").count(), { timeout: 15_000 }).toBeGreaterThan(0);
+}
+
+describe("health wall (demo)", () => {
+  test("reached from 系统健康总览: the map of every project, a card per server and the traffic", async () => {
+    await open("/");
+    await page.getByRole("link", { name: "系统健康总览" }).first().click({ timeout: 15_000 });
+    await page.waitForURL(pages.url + "/health");
+    await waitForWall();
+    // Without rail and top bar.
+    expect(await page.locator(".cv-rail, .cv-topbar").count()).toBe(0);
+
+    const map = page.getByRole("region", { name: "全局资源架构图" });
+    expect(await map.getByRole("link", { name: "返回总控台" }).getAttribute("href")).toBe("/");
+    await expect.poll(() => liveLabel().textContent(), { timeout: 15_000 }).toMatch(/^实时 \d\d:\d\d$/);
+    expect(await liveLabel().getAttribute("title")).toMatch(/^每 15 秒刷新，服务器与容器已更新 5\/5 个采集器。流量趋势读取已记录的数据。$/);
+
+    // Servers: the local one without a monitor, two with gauges and rates.
+    const names = await cards().locator(".cv-hw-server-name").allTextContents();
+    expect(names).toEqual(["本机 (corvane-hk)", "hk-api-1", "sh-core-2"]);
+    const hk = cards().nth(1);
+    expect(await hk.getAttribute("href")).toBe("/servers/srv_hk1");
+    expect(await hk.locator(".cv-hw-server-sub").textContent()).toBe("Debian GNU/Linux 12 LIVE");
+    expect(await hk.locator(".cv-hw-gauge-value").allTextContents()).toEqual(["41%", "72%", "42%"]);
+    expect(await hk.locator(".cv-hw-gauge").nth(1).getAttribute("title")).toBe("5,717 / 7,940 MB");
+    expect(await hk.locator(".cv-hw-net").textContent()).toBe("入站 1.83 Mbps出站 872 Kbps");
+    expect(await cards().first().locator(".cv-hw-gauge").count()).toBe(0);
+
+    // The traffic of the projects whose topology names a traffic metric.
+    const side = page.getByRole("complementary", { name: "服务器和资源流量" });
+    const traffic = side.getByRole("region", { name: "项目流量趋势" });
+    expect(await traffic.locator(".cv-hw-traffic-name").allTextContents()).toEqual(["灵犀写作", "Mira 官网"]);
+    expect(await traffic.locator("a").first().getAttribute("title")).toBe("灵犀写作 · 查看项目详情");
+    expect(await traffic.locator("b").first().textContent()).toMatch(/ (MB|GB|TB)$/);
+    await expect.poll(() => traffic.locator(".cv-tc-line").count()).toBe(2);
+
+    await screenshot(page, "health-light-wide");
+  });
+
+  test.each([
+    ["dark", "wide", true, false],
+    ["light", "narrow", false, true],
+    ["dark", "narrow", true, true],
+  ])("screenshot: %s theme, %s", async (theme, width, dark, narrow) => {
+    await open("/health", { dark, narrow });
+    await waitForWall();
+    await screenshot(page, `health-${theme}-${width}`);
+    expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
+  });
+
+  test("the desktop client gets the drag band and the pushed-down content", async () => {
+    await open("/health", { desktop: true });
+    await waitForWall();
+    const band = await page.locator(".cv-health-band").evaluate((el) => {
+      const cs = getComputedStyle(el);
+      return { position: cs.position, height: cs.height, region: cs.getPropertyValue("--app-region").trim() };
+    });
+    expect(band).toEqual({ position: "fixed", height: "32px", region: "drag" });
+    expect(await wall().evaluate((el) => getComputedStyle(el).marginTop)).toBe("42px");
+    expect(await page.locator(".cv-health-side").evaluate((el) => getComputedStyle(el).display)).toBe("grid");
+    await screenshot(page, "health-desktop");
+  });
+});
+
+describe("health wall (stand-in server)", () => {
+  function fallback(opts: { live404?: string; topologyFails?: string }): Fallback {
+    const backend = demoBackend();
+    return async (method, path, body, headers) => {
+      if (opts.live404 && path === `/api/servers/${opts.live404}/live`) return { status: 404, body: { error: "未找到" } };
+      if (opts.topologyFails && path === `/api/projects/${opts.topologyFails}/topology`) return { status: 500, body: { error: "读取失败" } };
+      return backend.handler(method, path, body, headers);
+    };
+  }
+
+  test("a server without a live endpoint shows its stored reading as 缓存; a failed topology is noted", async () => {
+    panel.setFallback(fallback({ live404: "srv_sh2", topologyFails: "prj_mira" }));
+    await open("/health", { server: true });
+    await waitForWall();
+    const sh = cards().nth(2);
+    await expect.poll(() => sh.locator(".cv-hw-server-sub").textContent(), { timeout: 15_000 }).toMatch(/^Ubuntu 22\.04\.4 LTS缓存 · /);
+    expect(await sh.locator(".cv-hw-gauge-value").allTextContents()).toEqual(["55%", "84%", "87%"]);
+    expect(panel.requests.some((r) => r.method === "GET" && r.path === "/api/servers/srv_sh2")).toBe(true);
+    expect(await wall().locator(".cv-hw-note", { hasText: "部分连线按上游关系显示" }).count()).toBe(1);
+    // The other servers still answer live.
+    expect(await cards().nth(1).locator(".cv-hw-server-sub").textContent()).toBe("Debian GNU/Linux 12 LIVE");
+  });
+});

@@ -1,0 +1,141 @@
+// The business task board of 灵犀写作 in demo mode, driven in headless Chromium.
+import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
+import type { Browser } from "playwright-core";
+import { launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
+
+// The demo project's ingest token; it must never be drawn on the page.
+const DEMO_INGEST_TOKEN = "cvi_demo_4f1c2a9b7e3d";
+
+let browser: Browser;
+let pages: PageServer;
+let page: GuardedPage;
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+  pages = await startPageServer();
+});
+afterAll(async () => {
+  await browser?.close();
+  await pages?.close();
+});
+afterEach(async () => {
+  await page?.context().close();
+});
+
+async function open(path: string, dark = false) {
+  page = await newPage(browser, { baseURL: pages.url });
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: pages.url });
+  await page.addInitScript((theme: string) => {
+    if (sessionStorage.getItem("e2e.seeded")) return;
+    sessionStorage.setItem("e2e.seeded", "1");
+    localStorage.setItem("cv.active", "demo");
+    localStorage.setItem("cv.theme", theme);
+  }, dark ? "dark" : "light");
+  await page.goto(path);
+  return page;
+}
+
+const settle = () => page.waitForTimeout(400);
+const cards = () => page.locator(".cv-task-card");
+const cardNames = () => page.locator(".cv-task-card .cv-task-name").allTextContents();
+const summary = () => page.getByRole("group", { name: "按任务状态筛选" });
+const summaryCounts = async () =>
+  Object.fromEntries(
+    await summary()
+      .getByRole("button")
+      .evaluateAll((els) => els.map((e) => [e.querySelector("span")?.textContent, e.querySelector(".cv-task-summary-count")?.textContent])),
+  );
+
+describe("task board", () => {
+  test("the board of 灵犀写作 filters, orders and opens its tasks", async () => {
+    await open("/projects/prj_lingxi/tasks");
+    await expect.poll(() => cards().count(), { timeout: 15_000 }).toBe(14);
+    expect(await summaryCounts()).toEqual({ 全部任务: "14", 运行中: "1", 排队中: "1", 已完成: "11", 失败: "1", 已取消: "0" });
+    // Running first, then queued, then the rest newest first.
+    expect((await cardNames()).slice(0, 3)).toEqual(["关键词扩展", "落地页改写", "评论回复草稿"]);
+    // One group only: no group selector.
+    expect(await page.getByRole("combobox", { name: "按分组筛选" }).count()).toBe(0);
+    await screenshot(page, "tasks-light");
+
+    const running = cards().first();
+    const ran = async () => (await running.locator(".cv-task-progress-lead").textContent()) ?? "";
+    const before = await ran();
+    expect(before).toMatch(/^已运行\d\d:\d\d:\d\d$/);
+    await expect.poll(ran, { timeout: 5_000 }).not.toBe(before);
+    expect(await running.getByRole("progressbar", { name: "任务进度" }).getAttribute("aria-valuenow")).toBe("64");
+
+    await summary().getByRole("button", { name: /失败/ }).click();
+    expect(await cardNames()).toEqual(["用户画像刷新"]);
+    expect(await cards().first().locator(".cv-task-message").textContent()).toBe("上游模型 429 Too Many Requests，重试 3 次后放弃");
+
+    // A search that matches only a success: the grid empties, the summary still counts it.
+    await page.getByRole("searchbox", { name: "搜索任务" }).fill("周报");
+    expect(await cards().count()).toBe(0);
+    expect(await page.locator(".cv-empty-title").textContent()).toBe("没有符合条件的任务");
+    expect((await summaryCounts())["已完成"]).toBe("1");
+    await page.getByRole("combobox", { name: "任务排序" }).selectOption({ label: "耗时最长" });
+    await page.getByRole("button", { name: "清除筛选" }).click();
+    expect(await cards().count()).toBe(14);
+    expect(await page.getByRole("combobox", { name: "任务排序" }).inputValue()).toBe("duration");
+    const names = await cardNames();
+    expect(names[0]).toBe("关键词扩展");
+    expect(names[names.length - 1]).toBe("落地页改写");
+
+    await page.getByRole("combobox", { name: "按更新时间筛选" }).selectOption({ label: "近 24 小时" });
+    expect(await cards().count()).toBe(14);
+
+    await cards().first().click();
+    const detail = page.getByRole("dialog", { name: "任务详情" });
+    const text = (await detail.textContent()) ?? "";
+    expect(text).toContain("外部 ID");
+    expect(text).toContain("skill-121712");
+    expect(text).toContain("第 7/11 段");
+    expect(text).toMatch(/结束时间—/);
+    await detail.getByRole("button", { name: "复制任务 ID" }).click();
+    await page.locator(".cv-notice", { hasText: "已复制任务 ID" }).waitFor();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe("skill-121712");
+    await settle();
+    await screenshot(page, "tasks-detail-light");
+  });
+
+  test("the report dialog shows a placeholder; only the copy carries the ingest token", async () => {
+    await open("/projects/prj_lingxi/tasks");
+    await page.getByRole("button", { name: "上报接口" }).click({ timeout: 15_000 });
+    const dialog = page.getByRole("dialog", { name: "任务上报接口" });
+    const preview = (await dialog.getByLabel("上报命令").textContent()) ?? "";
+    expect(preview).toContain("$CORVANE_INGEST_TOKEN");
+    expect(preview).toContain("https://corvane.example.com/api/ingest/prj_lingxi/tasks");
+    expect(preview.split(" \\\n")).toHaveLength(4);
+
+    await dialog.getByRole("button", { name: "复制完整命令（含密钥）" }).click();
+    await page.locator(".cv-notice", { hasText: "已复制含密钥的命令，请勿发送到对话中" }).waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    expect(copied).toContain("Authorization: Bearer " + DEMO_INGEST_TOKEN);
+    expect(copied).not.toContain("\n");
+    expect(await page.locator("body").textContent()).not.toContain(DEMO_INGEST_TOKEN);
+    await settle();
+    await screenshot(page, "tasks-report-light");
+  });
+
+  test("the board in the dark theme", async () => {
+    await open("/projects/prj_lingxi/tasks", true);
+    await expect.poll(() => cards().count(), { timeout: 15_000 }).toBe(14);
+    await screenshot(page, "tasks-dark");
+    await page.setViewportSize({ width: 390, height: 844 });
+    await screenshot(page, "tasks-dark-narrow");
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await page.getByRole("button", { name: "上报接口" }).click();
+    await settle();
+    await screenshot(page, "tasks-report-dark");
+  });
+
+  test("a project without tasks invites the first report", async () => {
+    await open("/projects/prj_mira/tasks");
+    await page.getByText("还没有业务任务").waitFor({ timeout: 15_000 });
+    expect(await page.getByText("首次上报后，这里会自动显示任务状态、执行进度和耗时。").count()).toBe(1);
+    for (const b of await summary().getByRole("button").all()) expect(await b.isDisabled()).toBe(true);
+    await page.getByRole("button", { name: "接入任务上报" }).click();
+    await page.getByRole("dialog", { name: "任务上报接口" }).waitFor();
+  });
+});

@@ -1,0 +1,67 @@
+import { useMemo } from "react";
+import { Link } from "react-router";
+import { Activity } from "lucide-react";
+import { Skeleton } from "../../foundation/display/skeleton";
+import { TimeChart } from "../../infrastructure/charts";
+import { byteUnitValue } from "../usage/format";
+import { shownColor, type TrafficProject } from "./traffic";
+
+const megabytes = (v: number) => byteUnitValue(v, "MB");
+
+export type TrafficTrendProps = {
+  projects: readonly TrafficProject[];
+  loading: boolean;
+  failed: boolean;
+  now: number;
+  highlighted: readonly string[] | null;
+  onHighlight: (ids: string[] | null) => void;
+};
+
+export function TrafficTrend({ projects, loading, failed, now, highlighted, onHighlight }: TrafficTrendProps) {
+  const to = Math.floor(now / 1000);
+  const series = useMemo(
+    () => projects.filter((p) => p.points.length).map((p) => ({ label: p.name, color: shownColor(p, projects, highlighted), points: p.points })),
+    [projects, highlighted],
+  );
+  const any = series.length > 0;
+  return (
+    <section className="cv-card cv-hw-traffic" aria-label="项目流量趋势">
+      <header className="cv-hw-traffic-head">
+        <h2>
+          <Activity size={15} aria-hidden="true" />
+          项目流量趋势
+        </h2>
+        <span className="cv-muted">近 24 小时</span>
+      </header>
+      {loading && !any ? (
+        <Skeleton kind="chart" />
+      ) : any ? (
+        <TimeChart series={series} kind="line" from={to - 86_400} to={to} bucketMinutes={60} formatValue={megabytes} height={192} showLegend={false} />
+      ) : (
+        <div className="cv-hw-traffic-none cv-muted">暂无流量采样</div>
+      )}
+      {projects.length ? (
+        <ul className="cv-hw-traffic-list">
+          {projects.map((p) => (
+            <li key={p.id}>
+              <Link
+                to={"/projects/" + encodeURIComponent(p.id)}
+                title={p.name + " · 查看项目详情"}
+                data-highlight={highlighted?.includes(p.id) || undefined}
+                onPointerEnter={(e) => e.pointerType !== "touch" && onHighlight([p.id])}
+                onPointerLeave={() => onHighlight(null)}
+                onFocus={() => onHighlight([p.id])}
+                onBlur={() => onHighlight(null)}
+              >
+                <i className="cv-hw-dot" style={{ background: p.color }} />
+                <span className="cv-hw-traffic-name">{p.name}</span>
+                <b className="cv-num">{byteUnitValue(p.total, "MB")}</b>
+              </Link>
+            </li>
+          ))}
+        </ul>
+      ) : null}
+      {failed ? <div className="cv-hw-note cv-hw-note-warn">部分流量数据加载失败</div> : null}
+    </section>
+  );
+}
