@@ -201,6 +201,16 @@ describe("demo agent", () => {
     await chat().locator(".cv-msg-user", { hasText: "请只读排查这个项目最近的异常" }).waitFor();
     await expect.poll(() => chat().locator(".cv-chat-entry").count()).toBe(3);
     await chat().locator(".cv-msg-assistant", { hasText: "查询完成。当前使用演示数据。" }).waitFor({ timeout: 15_000 });
+
+    // A ticket made by the agent links to the delivery tab and copies its prompt.
+    await ask("生成工单交给 Codex");
+    const ticket = chat().locator(".cv-ticket");
+    await ticket.getByText("已生成故障工单 · 查看详情").waitFor({ timeout: 15_000 });
+    await ticket.getByText("任务失败：用户画像刷新").waitFor();
+    expect(await ticket.getByRole("link").getAttribute("href")).toMatch(/^\/projects\/prj_lingxi\/delivery\?ticket=\d+/);
+    await ticket.getByRole("button", { name: "复制给 Codex" }).click();
+    await page.locator(".cv-notice", { hasText: "已复制" }).waitFor();
+    await chat().locator(".cv-msg-assistant", { hasText: "已根据最近一条告警生成演示工单" }).waitFor();
   });
 
   test("rename and delete from the history entry's dialog", async () => {

@@ -110,7 +110,7 @@ describe("routes", () => {
     await page.getByRole("heading", { name: "连接你的 Corvane" }).waitFor();
     expect(path()).toBe("/connect");
     await page.goto("/status#demo_token");
-    await page.getByRole("heading", { name: "公开看板" }).waitFor();
+    await page.getByText("看板不存在或已停止分享").waitFor();
     expect(path()).toBe("/status");
     expect(await page.getByRole("navigation", { name: "主导航" }).count()).toBe(0);
   });

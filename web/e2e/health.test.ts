@@ -39,7 +39,14 @@ async function open(path: string, opts: { dark?: boolean; narrow?: boolean; serv
   await page.addInitScript((items: Record<string, string>) => {
     for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
   }, storage);
-  if (opts.desktop) await page.addInitScript(() => document.documentElement.setAttribute("data-client", "desktop"));
+  if (opts.desktop) {
+    // A stand-in for the desktop host's bridge: enough for the page to know where it runs.
+    await page.addInitScript(() => {
+      (window as unknown as { corvane: unknown }).corvane = {
+        call: (name: string) => Promise.resolve(name === "Client.Update" ? { phase: "current", version: "", notes: "", received: 0, total: 0 } : null),
+      };
+    });
+  }
   await page.goto(path);
   return page;
 }
@@ -48,10 +55,11 @@ const wall = () => page.locator(".cv-health");
 const cards = () => wall().locator(".cv-hw-server");
 const liveLabel = () => wall().locator(".cv-hw-live");
 
-async function waitForWall() {
+async function waitForWall(live = true, lines = 2) {
   await expect.poll(() => cards().count(), { timeout: 15_000 }).toBe(3);
   await expect.poll(() => wall().locator(".cv-mapvp-sheet").count(), { timeout: 15_000 }).toBe(1);
-  await expect.poll(() => wall().locator(".cv-hw-traffic-list li").count(), { timeout: 15_000 }).toBeGreaterThan(0);
+  await expect.poll(() => wall().locator(".cv-hw-traffic .cv-tc-line").count(), { timeout: 15_000 }).toBe(lines);
+  if (live) await expect.poll(() => liveLabel().textContent(), { timeout: 15_000 }).toMatch(/^实时/);
 }
 
 describe("health wall (demo)", () => {
@@ -85,9 +93,21 @@ describe("health wall (demo)", () => {
     expect(await traffic.locator(".cv-hw-traffic-name").allTextContents()).toEqual(["灵犀写作", "Mira 官网"]);
     expect(await traffic.locator("a").first().getAttribute("title")).toBe("灵犀写作 · 查看项目详情");
     expect(await traffic.locator("b").first().textContent()).toMatch(/ (MB|GB|TB)$/);
-    await expect.poll(() => traffic.locator(".cv-tc-line").count()).toBe(2);
 
     await screenshot(page, "health-light-wide");
+
+    // Hovering a project's traffic marks its part of the map and fades the other trend.
+    const marked = () => wall().locator(".cv-map-card[data-marked]").evaluateAll((els) => els.map((e) => e.getAttribute("data-node")).sort());
+    await traffic.getByRole("link", { name: /Mira 官网/ }).hover();
+    await expect.poll(marked).toEqual(["res_m1", "res_m2", "res_m3"]);
+    const strokes = await traffic.locator(".cv-tc-line").evaluateAll((els) => els.map((e) => (e as SVGElement).style.stroke));
+    expect(strokes[0]).toContain("15%");
+    expect(strokes[1]).not.toContain("15%");
+    await page.mouse.move(2, 2);
+    await expect.poll(marked).toEqual([]);
+    // And the map previews the other way: a card of 灵犀写作 highlights its traffic row.
+    await wall().locator('.cv-map-card[data-node="res_l4"]').hover();
+    await expect.poll(() => traffic.locator("a[data-highlight]").textContent()).toContain("灵犀写作");
   });
 
   test.each([
@@ -128,7 +148,8 @@ describe("health wall (stand-in server)", () => {
   test("a server without a live endpoint shows its stored reading as 缓存; a failed topology is noted", async () => {
     panel.setFallback(fallback({ live404: "srv_sh2", topologyFails: "prj_mira" }));
     await open("/health", { server: true });
-    await waitForWall();
+    // Mira's traffic metric comes from its topology, which failed: one trend line is left.
+    await waitForWall(false, 1);
     const sh = cards().nth(2);
     await expect.poll(() => sh.locator(".cv-hw-server-sub").textContent(), { timeout: 15_000 }).toMatch(/^Ubuntu 22\.04\.4 LTS缓存 · /);
     expect(await sh.locator(".cv-hw-gauge-value").allTextContents()).toEqual(["55%", "84%", "87%"]);

@@ -7,6 +7,7 @@ import type { Browser, Request } from "playwright-core";
 import { launchBrowser, newPage, pageTree, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
 import { startStandin, type Standin } from "./standin/server";
 import { demoBackend, type DemoBackend } from "./standin/demo-backend";
+import { SAMPLE_CODE } from "../src/boards/model";
 
 let browser: Browser;
 let pages: PageServer;
@@ -123,6 +124,15 @@ function Widget({ ctx }: { ctx: any }) {
     expect(await designFrame().locator("#born").textContent()).toBe(born);
     expect(await frame.evaluate(() => (window as any).__kept)).toBe("yes");
     noTokenInAddresses("demo_code");
+  });
+
+  test("the editor's sample code draws the page", async () => {
+    await open("/status#demo_code", { boards: [{ ...SAMPLE, design: { code: SAMPLE_CODE } }] });
+    await designFrame().getByText("1 项服务 · 0 条任务").waitFor();
+    await designFrame().getByRole("heading", { name: "访问趋势（每 5 分钟）" }).waitFor();
+    await designFrame().locator("svg").first().waitFor();
+    expect(await page.getByText("自定义看板运行失败，已切换到默认布局。").count()).toBe(0);
+    await screenshot(page, "public-board-sample-code");
   });
 
   test("page code that throws falls back to the built-in layout; a failing card falls back alone", async () => {

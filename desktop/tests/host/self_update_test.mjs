@@ -188,6 +188,9 @@ const checks = [
     for (const [name, content] of Object.entries(wanted)) {
       assert(installed[name] === content, `${name} is not the released one`);
     }
+    // Besides the released entries only the updater's own list of them.
+    const extra = Object.keys(installed).filter((n) => !(n in wanted));
+    assert(JSON.stringify(extra) === JSON.stringify([".corvane-installed"]), `unexpected entries: ${extra}`);
     assert(statSync(join(install, "corvane")).mode & 0o100, "the new executable lost its execute bit");
     const beside = readdirSync(home).filter((n) => n.includes("-update-"));
     assert(beside.length === 0, `working folders left beside the installation: ${beside}`);

@@ -117,8 +117,7 @@ const DRAW: Record<string, (host: HTMLElement) => Drawn> = { ours: drawOurs, upl
   const drawn = DRAW[lib](host);
   await Promise.resolve();
   settle();
-  const first = now() - t0;
-  await frame();
+  const first = now() - t0 + (await renderCost());
 
   // Moves across the plot, each to a place that shows another sample.
   const box = drawn.target.getBoundingClientRect();

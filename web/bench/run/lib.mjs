@@ -73,11 +73,14 @@ export function isLoopback(url) {
   return u.hostname === "127.0.0.1" || u.hostname === "localhost" || u.hostname === "[::1]";
 }
 
-/** A fresh page in a context of its own; every request off loopback is refused. */
-export async function newPage(browser, { init, initArg } = {}) {
+/**
+ * A fresh page in a context of its own; every request off loopback is refused. `init` and
+ * `initArg` (or `scripts`, a list of [init, initArg]) run before the page's own scripts.
+ */
+export async function newPage(browser, { init, initArg, scripts = [] } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
   await context.route((url) => !isLoopback(url.href), (route) => route.abort("blockedbyclient"));
-  if (init) await context.addInitScript(init, initArg);
+  for (const [fn, arg] of init ? [[init, initArg], ...scripts] : scripts) await context.addInitScript(fn, arg);
   const page = await context.newPage();
   page.on("pageerror", (e) => console.error("bench page error:", e.message));
   return { page, context, close: () => context.close() };

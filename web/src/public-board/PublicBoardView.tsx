@@ -106,8 +106,12 @@ export default function PublicBoardView() {
   const data = useMemo(() => (board ? pageData(board) : null), [board]);
 
   useEffect(() => {
+    const before = document.title;
     const title = board?.title;
     document.title = title ? title + " · Corvane" : "项目看板 · Corvane";
+    return () => {
+      document.title = before;
+    };
   }, [board?.title]);
 
   let body;

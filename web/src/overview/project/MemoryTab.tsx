@@ -6,7 +6,7 @@ import { notify } from "../../foundation/display/notices";
 import { relativeTime } from "../../foundation/display/time";
 import type { MemorySource, ProjectDetail } from "../types";
 import { ActionsPanel } from "../../alerts";
-import { MarkdownText } from "./MarkdownText";
+import { MarkdownBody } from "../../agent/MarkdownBody";
 import { sourceChipText, stripSourceComments } from "./memory";
 
 function MemoryPanel({ projectId, memory, sources, onAgent }: { projectId: string; memory: string; sources: MemorySource[]; onAgent: () => void }) {
@@ -62,7 +62,7 @@ function MemoryPanel({ projectId, memory, sources, onAgent }: { projectId: strin
           </div>
         </div>
       ) : shown.trim() ? (
-        <MarkdownText text={shown} />
+        <MarkdownBody text={shown} className="cv-md" />
       ) : (
         <div className="cv-pj-memory-empty">
           <p className="cv-muted">

@@ -1,0 +1,85 @@
+// Host cold start: from spawning the process until the connect screen has painted (the host
+// prints "first-paint" once its selector shows and two frames passed), against a bare
+// WebKitGTK window loading a static page from a private scheme, under the same X display.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { figure, medians, repeat, sleep } from "./lib.mjs";
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+const BIN = process.env.BENCH_BIN_DIR ?? path.join(ROOT, "build-bench/bin");
+const LIMIT_MS = 60_000;
+// Removed at the end: the web view's helper processes may still be writing as the host exits.
+const homes = [];
+
+/**
+ * Milliseconds from spawn to the "first-paint" line (`spawned`) and the page's own clock at
+ * that paint (`inPage`, from its navigation start); the process then quits by itself.
+ */
+function firstPaint(exe, selector) {
+  const home = mkdtempSync(path.join(tmpdir(), "corvane-bench-start-"));
+  const env = {
+    ...process.env,
+    CORVANE_BENCH_FIRST_PAINT: selector,
+    // A first start: no saved window, no web data, no caches.
+    XDG_CONFIG_HOME: path.join(home, "config"),
+    XDG_DATA_HOME: path.join(home, "data"),
+    XDG_CACHE_HOME: path.join(home, "cache"),
+    NO_AT_BRIDGE: "1",
+  };
+  return new Promise((resolve, reject) => {
+    const t0 = performance.now();
+    const child = spawn(exe, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+    let painted = null;
+    let out = "";
+    let err = "";
+    child.stderr.on("data", (chunk) => (err += chunk));
+    const timer = setTimeout(() => child.kill("SIGKILL"), LIMIT_MS);
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const line = /^first-paint (\d+(?:\.\d+)?)/m.exec(out);
+      if (painted === null && line) painted = { spawned: performance.now() - t0, inPage: Number(line[1]) };
+    });
+    child.on("error", reject);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      homes.push(home);
+      if (painted === null) reject(new Error(`${path.basename(exe)} exited (${code}) without a first paint: ${(out + err).trim()}`));
+      else resolve(painted);
+    });
+  });
+}
+
+if (!process.env.DISPLAY) throw new Error("cold start needs an X display (scripts/bench.sh starts Xvfb)");
+// A pause after each start lets the helper processes of the last one finish.
+const settled = async (result) => (await sleep(400), result);
+let runs;
+try {
+  runs = await repeat(async () => {
+    const host = await settled(await firstPaint(path.join(BIN, "corvane"), "form.cv-cf"));
+    const bare = await settled(await firstPaint(path.join(BIN, "corvane_bench_window"), "#static"));
+    return { host: host.spawned, bare: bare.spawned, hostPage: host.inPage, barePage: bare.inPage };
+  });
+} finally {
+  for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+}
+const m = medians(runs);
+figure({
+  name: "host cold start to the connect screen's first paint",
+  value: m.host,
+  unit: "ms",
+  baseline: m.bare,
+  baselineName: "bare WebKitGTK window, static page",
+  target: "≤ 1.2×",
+  maxRatio: 1.2,
+});
+figure({
+  name: "host: page navigation to the connect screen's first paint",
+  value: m.hostPage,
+  unit: "ms",
+  baseline: m.barePage,
+  baselineName: "bare window's static page",
+  target: "— (the page's share of the above)",
+});

@@ -1,0 +1,171 @@
+// The live stream under a flood: 10,000 events in one second from the stand-in server into
+// the built page on "/". Counts refetches of each query per batch window (the batchers must
+// hold each key to one) and the main thread's task time, against a bare page that only
+// reads and parses the same stream.
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { RUNS, figure, launchBrowser, median, newPage, serveDir, sleep } from "./lib.mjs";
+import { apiGet, connectionInit, startPanel } from "./panel.mjs";
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+const LAB = process.env.BENCH_LAB_DIR ?? path.join(ROOT, "build-bench/pages/lab");
+const EVENTS = 10_000;
+const TICKS = 20; // every 50 ms
+const WINDOW_MS = 7_000; // the flood, the slow batch (5 s) and its refetches
+const GAP_MS = 250; // requests further apart than this belong to different flushes
+const MEASURED = Math.min(RUNS, 3);
+
+function events(projectIds) {
+  const out = [];
+  for (let i = 0; i < EVENTS; i++) {
+    const projectId = projectIds[i % projectIds.length];
+    switch (i % 4) {
+      case 0:
+        out.push({ type: "collector", data: { projectId, id: "col_" + (i % 16), serverId: "local" } });
+        break;
+      case 1:
+        out.push({ type: "metrics", data: { projectId } });
+        break;
+      case 2:
+        out.push({ type: "task", data: { projectId, id: "tsk_" + (i % 50) } });
+        break;
+      default:
+        // Not a first firing, so no notice per event.
+        out.push({ type: "alert", data: { projectId, status: "resolved", count: 2, title: "bench" } });
+    }
+  }
+  return out;
+}
+
+async function flood(standin, list) {
+  const per = EVENTS / TICKS;
+  const start = Date.now();
+  for (let t = 0; t < TICKS; t++) {
+    for (const ev of list.slice(t * per, (t + 1) * per)) standin.push(ev);
+    const next = start + (t + 1) * (1000 / TICKS);
+    await sleep(Math.max(0, next - Date.now()));
+  }
+  return Date.now() - start;
+}
+
+async function taskMs(cdp) {
+  const { metrics } = await cdp.send("Performance.getMetrics");
+  return 1000 * (metrics.find((m) => m.name === "TaskDuration")?.value ?? NaN);
+}
+
+/** Most requests of one address within one flush, and how many flushes there were. */
+function perWindow(requests) {
+  const sorted = [...requests].sort((a, b) => a.at - b.at);
+  const windows = [];
+  for (const r of sorted) {
+    const last = windows[windows.length - 1];
+    if (last && r.at - last.end <= GAP_MS) {
+      last.items.push(r);
+      last.end = r.at;
+    } else windows.push({ end: r.at, items: [r] });
+  }
+  let most = 0;
+  for (const w of windows) {
+    const counts = new Map();
+    for (const r of w.items) counts.set(r.path, (counts.get(r.path) ?? 0) + 1);
+    for (const n of counts.values()) most = Math.max(most, n);
+  }
+  return { most, windows: windows.length, total: requests.length };
+}
+
+async function runApp(browser, standin, list) {
+  const p = await newPage(browser, connectionInit(standin));
+  try {
+    const requests = [];
+    let counting = false;
+    p.page.on("request", (req) => {
+      const u = new URL(req.url());
+      if (counting && req.method() === "GET" && u.pathname.startsWith("/api/") && u.pathname !== "/api/stream") {
+        requests.push({ path: u.pathname + u.search, at: Date.now() });
+      }
+    });
+    await p.page.goto(standin.url + "/", { waitUntil: "load" });
+    await p.page.waitForSelector(".cv-lanes", { timeout: 20_000 });
+    await standin.waitForStreams(1, 20_000);
+    await sleep(1500);
+    const cdp = await p.context.newCDPSession(p.page);
+    await cdp.send("Performance.enable");
+    const before = await taskMs(cdp);
+    const t0 = Date.now();
+    counting = true;
+    const took = await flood(standin, list);
+    await sleep(Math.max(0, t0 + WINDOW_MS - Date.now()));
+    counting = false;
+    const main = (await taskMs(cdp)) - before;
+    return { main, took, ...perWindow(requests) };
+  } finally {
+    await p.close();
+  }
+}
+
+async function runReader(browser, standin, lab, list) {
+  const p = await newPage(browser);
+  try {
+    const q = new URLSearchParams({ url: standin.url + "/api/stream", key: standin.key });
+    await p.page.goto(lab.url + "/reader.html?" + q, { waitUntil: "load" });
+    await p.page.waitForFunction(() => window.benchConnected, null, { timeout: 20_000 });
+    await standin.waitForStreams(1, 20_000);
+    await sleep(500);
+    const cdp = await p.context.newCDPSession(p.page);
+    await cdp.send("Performance.enable");
+    const before = await taskMs(cdp);
+    const t0 = Date.now();
+    await flood(standin, list);
+    await sleep(Math.max(0, t0 + WINDOW_MS - Date.now()));
+    const main = (await taskMs(cdp)) - before;
+    const seen = await p.page.evaluate(() => window.benchEvents);
+    if (seen !== EVENTS) throw new Error(`the reader saw ${seen} of ${EVENTS} events`);
+    return { main };
+  } finally {
+    await p.close();
+  }
+}
+
+const browser = await launchBrowser();
+const { standin } = await startPanel();
+const lab = await serveDir(LAB);
+let failed = false;
+try {
+  const overview = await apiGet(standin, "/api/overview");
+  const list = events((overview.projects ?? []).map((s) => s.project.id).filter(Boolean));
+  const runs = [];
+  for (let i = -1; i < MEASURED; i++) {
+    const app = await runApp(browser, standin, list);
+    const base = await runReader(browser, standin, lab, list);
+    if (i >= 0) runs.push({ app, base });
+  }
+  const most = Math.max(...runs.map((r) => r.app.most));
+  const windows = median(runs.map((r) => r.app.windows));
+  const took = median(runs.map((r) => r.app.took));
+  figure({
+    runs: MEASURED,
+    name: `live flood: refetches of one query per batch window (${EVENTS} events in ${Math.round(took)} ms, ${windows} flushes)`,
+    value: most,
+    unit: "requests",
+    baseline: EVENTS / windows,
+    baselineName: "one per event",
+    target: "≤ 1",
+    max: 1,
+  });
+  figure({
+    runs: MEASURED,
+    name: `live flood: main-thread task time over ${WINDOW_MS / 1000} s`,
+    value: median(runs.map((r) => r.app.main)),
+    unit: "ms",
+    baseline: median(runs.map((r) => r.base.main)),
+    baselineName: "bare page reading the stream",
+    target: "—",
+  });
+} catch (err) {
+  failed = true;
+  console.error("bench flood:", err?.stack ?? err);
+} finally {
+  await browser.close();
+  await Promise.all([standin.close(), lab.close()]);
+}
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,42 @@
+// The built page against the stand-in Panel server: the server answers from the demo data,
+// serves the page tree itself, and the page starts with a saved connection to it.
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+export const WEB_DIST = path.resolve(process.env.BENCH_WEB_DIST ?? path.join(ROOT, "web/dist"));
+const NODE_DIR = process.env.BENCH_NODE_DIR ?? path.join(ROOT, "build-bench/node");
+
+const { startStandin, demoBackend } = await import(path.join(NODE_DIR, "standin.mjs"));
+
+/**
+ * Starts a stand-in with the demo data behind it. `shape(path, answer)` may rewrite an answer
+ * of the demo data before it leaves.
+ */
+export async function startPanel({ shape } = {}) {
+  const standin = await startStandin({ pageRoot: WEB_DIST });
+  const backend = demoBackend();
+  standin.setFallback(async (method, p, body, headers) => {
+    const answer = await backend.handler(method, p, body, headers);
+    return shape && answer && answer.status === 200 ? { ...answer, body: shape(p, answer.body) } : answer;
+  });
+  return { standin, backend };
+}
+
+/** Init script arguments that save one connection to `standin` and make it the active one. */
+export function connectionInit(standin) {
+  return {
+    init: ({ url, key }) => {
+      localStorage.setItem("cv.connections", JSON.stringify([{ id: "bench001", name: "bench", url, token: key }]));
+      localStorage.setItem("cv.active", "bench001");
+    },
+    initArg: { url: standin.url, key: standin.key },
+  };
+}
+
+/** A GET with the stand-in's key, for reading demo records from Node. */
+export async function apiGet(standin, p) {
+  const res = await fetch(standin.url + p, { headers: { Authorization: "Bearer " + standin.key } });
+  if (!res.ok) throw new Error(`GET ${p}: ${res.status}`);
+  return res.json();
+}

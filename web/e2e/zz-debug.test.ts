@@ -1,0 +1,23 @@
+import { afterAll, beforeAll, test } from "vitest";
+import type { Browser } from "playwright-core";
+import { launchBrowser, newPage, startPageServer, type PageServer } from "./harness";
+let browser: Browser; let pages: PageServer;
+beforeAll(async () => { browser = await launchBrowser(); pages = await startPageServer(); });
+afterAll(async () => { await browser?.close(); await pages?.close(); });
+test("debug", async () => {
+  const page = await newPage(browser, { baseURL: pages.url });
+  page.on("console", (m) => console.log("console:", m.text().slice(0, 300)));
+  await page.addInitScript(() => { if (window.top !== window) return; localStorage.setItem("cv.active", "demo"); });
+  await page.goto("/projects/prj_lingxi");
+  await page.waitForSelector('.cv-widget[data-widget="w7"]');
+  await page.locator('.cv-widget[data-widget="w7"]').getByRole("button", { name: "组件菜单" }).click();
+  await page.getByRole("menuitem", { name: "自定义组件" }).click();
+  const d = page.getByRole("dialog");
+  await d.getByLabel("载入模板").selectOption("柱状图");
+  await d.getByRole("button", { name: "预览" }).click();
+  await page.waitForTimeout(3000);
+  const f = d.frameLocator("iframe");
+  console.log("ROOT", (await f.locator("#root").innerHTML()).slice(0, 800));
+  console.log("ERR", await d.locator(".cv-ve-error").count());
+  await page.context().close();
+});
