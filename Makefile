@@ -9,6 +9,9 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCORVANE_WEB_DIST=$(WEB_DIST)
 # The test copy: automation on, tests on, release places on loopback.
 TEST_CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WEB_DIST=$(WEB_DIST) \
   -DCORVANE_AUTOMATION=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_TEST_BUILD=ON
+# The bench copy: optimised like a release, with the first-paint hook and the bench programs.
+BENCH_CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WEB_DIST=$(WEB_DIST) \
+  -DCORVANE_AUTOMATION=ON -DCORVANE_BENCH=ON
 
 .PHONY: all setup web build build-test run test bench fuzz clean
 
@@ -41,10 +44,12 @@ test: build-test
 	@scripts/test.sh
 
 bench: build
+	@cmake -S desktop -B build-bench $(BENCH_CMAKE_FLAGS) >/dev/null
+	@cmake --build build-bench -j $(JOBS)
 	@scripts/bench.sh
 
 fuzz: setup
 	@scripts/fuzz.sh long
 
 clean:
-	rm -rf build build-test build-fuzz web/dist test-results bench-results
+	rm -rf build build-test build-fuzz build-bench web/dist test-results bench-results

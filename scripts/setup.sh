@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake pkg-config git ca-certificates openssl
   libwebkit2gtk-4.1-dev libgtk-3-dev webkit2gtk-driver
-  libcurl4-openssl-dev libsodium-dev libarchive-dev nlohmann-json3-dev
+  libcurl4-openssl-dev curl libsodium-dev libarchive-dev nlohmann-json3-dev
   libgtest-dev googletest libcpp-httplib-dev libssl-dev
   clang libclang-rt-14-dev
   chromium xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk dbus-x11

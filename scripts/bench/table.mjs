@@ -1,26 +1,37 @@
 // Prints the figures as one table and writes them as JSON.
+// A figure passes when its value is within `max` and its ratio within `maxRatio` (each when
+// given) and `ok` is not false; a figure with `pending` has no measurement yet.
 import { readFileSync, writeFileSync } from "node:fs";
 
 const [src, dest, runs] = process.argv.slice(2);
-const figures = readFileSync(src, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l));
+let text = "";
+try {
+  text = readFileSync(src, "utf8");
+} catch {}
+const figures = text.split("\n").filter(Boolean).map((l) => JSON.parse(l));
 const rows = figures.map((f) => {
+  if (f.pending) return { ...f, ratio: null, ok: null };
   const ratio = f.baseline ? f.value / f.baseline : null;
-  const ok = f.maxRatio != null && ratio != null ? ratio <= f.maxRatio : f.max != null ? f.value <= f.max : null;
-  return { ...f, ratio, ok };
+  const checks = [];
+  if (f.max != null) checks.push(f.value <= f.max);
+  if (f.maxRatio != null && ratio != null) checks.push(ratio <= f.maxRatio);
+  if (f.ok != null) checks.push(Boolean(f.ok));
+  return { ...f, ratio, ok: checks.length ? checks.every(Boolean) : null };
 });
-const fmt = (v, unit) => (v == null ? "—" : `${Number(v.toPrecision(4))} ${unit ?? ""}`.trim());
-const table = [["figure", "value", "baseline", "ratio", "target", "ok"]];
+const fmt = (v, unit) => (v == null || Number.isNaN(v) ? "—" : `${Number(Number(v).toPrecision(4))} ${unit ?? ""}`.trim());
+const table = [["figure", "value", "baseline", "ratio", "target", "ok", "runs"]];
 for (const r of rows) {
   table.push([
     r.name,
-    fmt(r.value, r.unit),
-    r.baselineName ? `${fmt(r.baseline, r.unit)} (${r.baselineName})` : "—",
+    r.pending ? "pending" : fmt(r.value, r.unit),
+    r.pending ? r.pending : r.baselineName ? `${fmt(r.baseline, r.unit)} (${r.baselineName})` : "—",
     r.ratio == null ? "—" : `${r.ratio.toFixed(2)}×`,
     r.target ?? "—",
     r.ok == null ? "—" : r.ok ? "yes" : "NO",
+    r.pending ? "—" : String(r.runs ?? runs),
   ]);
 }
 const widths = table[0].map((_, i) => Math.max(...table.map((row) => String(row[i]).length)));
-for (const row of table) console.log(row.map((c, i) => String(c).padEnd(widths[i])).join("  "));
-console.log(`\nmedian of ${runs} runs after one warm-up run`);
+for (const row of table) console.log(row.map((c, i) => String(c).padEnd(widths[i])).join("  ").trimEnd());
+console.log(`\nmedians of ${runs} runs after one warm-up run unless "runs" says otherwise (sizes are measured once)`);
 writeFileSync(dest, JSON.stringify({ runs: Number(runs), figures: rows }, null, 2));

@@ -1,8 +1,9 @@
-// Bench pages, built apart from the product. BENCH_PAGES picks the set:
-//   lab     the measuring pages (charts, demo, map, widgets, stream reader), one build
-//   floor   React and ReactDOM alone, the page-weight floor, a build of its own
-//   grafana one time series drawn with @grafana/ui, a build of its own
-// Each weight page is built alone so that no chunk is shared with another page.
+// Bench pages (pages/<name>.html), built apart from the product, one page per build
+// (BENCH_PAGE=<name>), so that no chunk is shared between pages and a page whose feature is
+// mid-change does not keep the others from building. Besides the measuring pages:
+//   floor     React and ReactDOM alone, the page-weight floor
+//   grafana   one time series drawn with @grafana/ui
+import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
@@ -11,19 +12,14 @@ import { displayRuntime } from "../src/widgets/runtime/plugin.ts";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const PAGES = path.join(HERE, "pages");
-const SETS: Record<string, string[]> = {
-  lab: ["chart", "demo", "demo-base", "map", "widgets", "frames-base", "reader"],
-  floor: ["floor"],
-  grafana: ["grafana"],
-};
-const set = process.env.BENCH_PAGES ?? "lab";
-if (!SETS[set]) throw new Error("BENCH_PAGES must be one of " + Object.keys(SETS).join(", "));
+const page = process.env.BENCH_PAGE ?? "";
+if (!page || !existsSync(path.join(PAGES, page + ".html"))) throw new Error("BENCH_PAGE must name a page of " + PAGES);
 
 export default defineConfig({
   root: PAGES,
   base: "./",
   logLevel: "warn",
-  plugins: [react(), displayRuntime()],
+  plugins: [react(), ...(page === "widgets" ? [displayRuntime()] : [])],
   // One React for the product's modules and the baselines alike.
   resolve: { dedupe: ["react", "react-dom"] },
   define: { "process.env.NODE_ENV": JSON.stringify("production") },
@@ -32,6 +28,6 @@ export default defineConfig({
     assetsInlineLimit: 0,
     target: "es2022",
     chunkSizeWarningLimit: 100_000,
-    rolldownOptions: { input: Object.fromEntries(SETS[set].map((p) => [p, path.join(PAGES, p + ".html")])) },
+    rolldownOptions: { input: { [page]: path.join(PAGES, page + ".html") } },
   },
 });

@@ -1,7 +1,6 @@
 // Widgets, the display-code frame and the widget editors, driven in headless Chromium: the demo
 // data in demo mode, and boards of test widgets served by the stand-in Panel server.
 import http from "node:http";
-import path from "node:path";
 import type net from "node:net";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import type { Browser, FrameLocator } from "playwright-core";
@@ -289,6 +288,32 @@ describe("the demo's widgets and the editors", () => {
     await expect.poll(() => paid().frameLocator("iframe").locator("b").textContent({ timeout: 15_000 }), { timeout: 15_000 }).toBe("新版 1,284");
   });
 
+  test("pinned-card code runs in the overview's tile", async () => {
+    await open("demo", "/projects/" + PROJECT);
+    const card = page.locator('.cv-widget[data-widget="w1"]');
+    await card.getByRole("button", { name: "组件菜单" }).click();
+    await page.getByRole("menuitem", { name: "自定义组件" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("首页置顶卡片 · 独立 JSX").click();
+    await dialog.getByRole("textbox", { name: "首页置顶卡片代码" }).fill("function Widget({ ctx }) { return <strong>迷你 {ctx.fmt(ctx.widget.value)}</strong> }");
+    const save = dialog.getByRole("button", { name: "保存到看板" });
+    expect(await save.isDisabled()).toBe(true);
+    await dialog.getByRole("button", { name: "预览" }).click();
+    const mini = dialog.frameLocator(".cv-ve-mini-box iframe").locator("strong");
+    await expect.poll(() => mini.textContent({ timeout: 15_000 }), { timeout: 15_000 }).toMatch(/^迷你 \d/);
+    await expect.poll(() => save.isEnabled()).toBe(true);
+    await save.click();
+    await expect.poll(() => dialog.count()).toBe(0);
+
+    await page.getByRole("link", { name: "总控台" }).first().click();
+    const tile = page.locator('.cv-lane .cv-tile[data-type="stat"]').first();
+    const frame = tile.locator(".cv-tile-mini iframe");
+    await expect.poll(() => frame.count(), { timeout: 15_000 }).toBe(1);
+    await expect.poll(() => tile.frameLocator("iframe").locator("strong").textContent({ timeout: 15_000 }), { timeout: 15_000 }).toMatch(/^迷你 \d/);
+    expect(await frame.evaluate((el) => el.getBoundingClientRect().height)).toBe(72);
+    await fullShot("widgets-mini-tile");
+  });
+
   test("the project menu adds a chart and a ranking; the settings picker opens the editor", async () => {
     await open("demo", "/projects/" + PROJECT);
     const more = page.getByRole("button", { name: "更多" });
@@ -330,6 +355,19 @@ describe("the demo's widgets and the editors", () => {
     await expect.poll(() => page.getByRole("dialog").getByRole("heading").first().textContent()).toMatch(/^自定义组件 · /);
   });
 });
+
+/**
+ * A full-page capture does not paint display-code frames below the fold, so the window is made
+ * as tall as the page first.
+ */
+async function fullShot(name: string) {
+  const size = page.viewportSize()!;
+  const height = await page.evaluate(() => document.documentElement.scrollHeight);
+  await page.setViewportSize({ width: size.width, height: Math.min(height, 8000) });
+  await page.waitForTimeout(900);
+  await screenshot(page, name);
+  await page.setViewportSize(size);
+}
 
 describe("looks", () => {
   const every = (demo: Widget[]): Widget[] => {
@@ -384,17 +422,7 @@ describe("looks", () => {
     await open("server", "/projects/" + PROJECT, { dark, narrow });
     await expect.poll(() => page.locator(".cv-widget").count(), { timeout: 15_000 }).toBeGreaterThan(15);
     await expect.poll(() => paidFrameText(), { timeout: 15_000 }).toContain("13.8%");
-    await page.waitForTimeout(800);
-    await screenshot(page, `widgets-board-${name}`);
-    // Frames far below the fold are not painted into a full-page capture; these are taken in view.
-    const dir = path.dirname(await screenshot(page, `widgets-board-${name}`));
-    for (const id of ["w11", "view"]) {
-      const card = page.locator(`.cv-widget[data-widget="${id}"]`);
-      await card.scrollIntoViewIfNeeded();
-      await page.waitForTimeout(300);
-      await card.screenshot({ path: path.join(dir, `widgets-card-${id}-${name}.png`) });
-      console.log("DEBUG", id, (await card.frameLocator("iframe").locator("#root").innerHTML()).slice(0, 300), await card.locator("iframe").evaluate((e) => e.getBoundingClientRect().height));
-    }
+    await fullShot(`widgets-board-${name}`);
   });
 
   const paidFrameText = () =>
@@ -413,7 +441,6 @@ describe("looks", () => {
     await dialog.getByLabel("载入模板").selectOption("柱线组合");
     await dialog.getByRole("button", { name: "预览" }).click();
     await expect.poll(() => dialog.frameLocator("iframe").locator("svg").count({}), { timeout: 15_000 }).toBeGreaterThan(0);
-    await page.waitForTimeout(500);
-    await screenshot(page, "widgets-view-editor-dark");
+    await fullShot("widgets-view-editor-dark");
   });
 });

@@ -230,7 +230,9 @@ function TableBody({ config, data }: { config: Cfg; data: Cfg }) {
         <thead>
           <tr>
             {m.columns.map((c) => (
-              <th key={c.key}>{c.label}</th>
+              <th key={c.key} className={c.numeric ? "cv-num-cell" : undefined}>
+                {c.label}
+              </th>
             ))}
           </tr>
         </thead>

@@ -155,7 +155,8 @@ describe("table", () => {
       { text: "2,000", numeric: true },
       { text: '{"a":1}', numeric: false },
     ]);
-    expect(tableModel({ columns: [{ key: "hits", label: "次数" }] }, { rows }).columns).toEqual([{ key: "hits", label: "次数" }]);
+    expect(m.columns.map((c) => c.numeric)).toEqual([false, true, false]);
+    expect(tableModel({ columns: [{ key: "hits", label: "次数" }] }, { rows }).columns).toEqual([{ key: "hits", label: "次数", numeric: true }]);
   });
 });
 

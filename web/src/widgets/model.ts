@@ -275,7 +275,7 @@ export function progressModel(config: Record<string, any>, data: Record<string, 
 
 export const TABLE_ROWS = 50;
 
-export type TableModel = { columns: { key: string; label: string }[]; rows: { text: string; numeric: boolean }[][] };
+export type TableModel = { columns: { key: string; label: string; numeric: boolean }[]; rows: { text: string; numeric: boolean }[][] };
 
 export function tableModel(config: Record<string, any>, data: Record<string, any>): TableModel {
   const rows = list(data.rows).filter((r) => r && typeof r === "object" && !Array.isArray(r));
@@ -283,9 +283,11 @@ export function tableModel(config: Record<string, any>, data: Record<string, any
   const columns = own.length
     ? own.map((c) => ({ key: c.key as string, label: text(c.label) || c.key }))
     : Object.keys(rows[0] ?? {}).map((k) => ({ key: k, label: k }));
+  const shown = rows.slice(0, TABLE_ROWS);
   return {
-    columns,
-    rows: rows.slice(0, TABLE_ROWS).map((r) =>
+    // A column of numbers only is right-aligned, its heading too.
+    columns: columns.map((c) => ({ ...c, numeric: shown.length > 0 && shown.every((r) => typeof r[c.key] === "number") })),
+    rows: shown.map((r) =>
       columns.map(({ key }) => {
         const v = r[key];
         if (typeof v === "number") return { text: formatNumber(v), numeric: true };

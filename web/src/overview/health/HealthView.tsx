@@ -6,7 +6,7 @@ import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Maximize2, Minimize2, MonitorCheck } from "lucide-react";
 import { ErrorLine } from "../../foundation/display/errorLine";
 import { notify } from "../../foundation/display/notices";
-import { Skeleton } from "../../foundation/display/skeleton";
+import { Bar, SKELETON_LABELS, Skeleton } from "../../foundation/display/skeleton";
 import { StatusLamp } from "../../foundation/display/status";
 import { documentVisibility, type LiveSource } from "../../infrastructure/live/reading";
 import { ArchitectureMap, type CollectorRecord, type ServerRecord } from "../../infrastructure/map";
@@ -143,7 +143,11 @@ export function HealthWall(p: WallProps) {
       <aside className="cv-health-side" aria-label="服务器和资源流量">
         {p.servers === undefined ? (
           p.error ? null : (
-            <Skeleton kind="list" />
+            <div className="cv-skeleton cv-skel-stack" role="status" aria-busy="true" aria-label={SKELETON_LABELS.list}>
+              {[0, 1, 2].map((i) => (
+                <Bar key={i} h={118} r={12} />
+              ))}
+            </div>
           )
         ) : (
           shownServers.map((s, i) => <ServerCard key={s.id} server={s} source={sources[i]} now={p.now} />)

@@ -1,0 +1,62 @@
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, describe, expect, test, vi } from "vitest";
+import { DisplayCodeFrame } from "./DisplayCodeFrame";
+
+// The frame's runtime is a separate build; an empty script stands in for it here.
+vi.mock("./loader", () => ({
+  loadRuntime: () => Promise.resolve({ script: "", css: "" }),
+  loadedRuntime: () => ({ script: "", css: "" }),
+}));
+
+afterEach(cleanup);
+
+const frameOf = (c: HTMLElement) => c.querySelector("iframe")!;
+const payloadOf = (frame: HTMLIFrameElement) => {
+  const doc = new DOMParser().parseFromString(frame.getAttribute("srcdoc")!, "text/html");
+  return JSON.parse(doc.getElementById("payload")!.textContent!);
+};
+const fromFrame = (frame: HTMLIFrameElement, data: unknown, ports: MessagePort[] = []) =>
+  act(() => {
+    window.dispatchEvent(new MessageEvent("message", { data, origin: "null", source: frame.contentWindow, ports }));
+  });
+
+describe("display-code frame", () => {
+  test("a widget's document carries its data; new data means a new document", () => {
+    const { container, rerender } = render(<DisplayCodeFrame code="function Widget() {}" data={{ v: 1 }} title="甲" unit="次" height={90} />);
+    const first = frameOf(container).getAttribute("srcdoc");
+    expect(payloadOf(frameOf(container))).toMatchObject({ code: "function Widget() {}", page: false, data: { v: 1 }, title: "甲", unit: "次", height: 90 });
+    rerender(<DisplayCodeFrame code="function Widget() {}" data={{ v: 1 }} title="甲" unit="次" height={90} />);
+    expect(frameOf(container).getAttribute("srcdoc")).toBe(first);
+    rerender(<DisplayCodeFrame code="function Widget() {}" data={{ v: 2 }} title="甲" unit="次" height={90} />);
+    expect(payloadOf(frameOf(container)).data).toEqual({ v: 2 });
+  });
+
+  test("results go to the callback, cut to 300 characters", async () => {
+    const onResult = vi.fn();
+    const { container } = render(<DisplayCodeFrame code="x" data={{}} onResult={onResult} />);
+    await fromFrame(frameOf(container), { type: "widget-result", error: "错".repeat(400) });
+    await fromFrame(frameOf(container), { type: "widget-result", error: "" });
+    expect(onResult.mock.calls.map((c) => c[0].length)).toEqual([300, 0]);
+  });
+
+  test("page mode: the data goes through the port, without a new document, and the port closes with the view", async () => {
+    const { container, rerender, unmount } = render(<DisplayCodeFrame page code="x" data={{ n: 1 }} title="看板" />);
+    const frame = frameOf(container);
+    expect(frame.title).toBe("自定义看板");
+    const doc = frame.getAttribute("srcdoc");
+    expect(payloadOf(frame)).toMatchObject({ page: true, data: {} });
+
+    const channel = new MessageChannel();
+    const got: unknown[] = [];
+    channel.port2.onmessage = (e) => got.push(e.data);
+    await fromFrame(frame, { type: "board-ready" }, [channel.port1]);
+    rerender(<DisplayCodeFrame page code="x" data={{ n: 2 }} title="看板" />);
+    expect(frameOf(container).getAttribute("srcdoc")).toBe(doc);
+    await vi.waitFor(() => expect(got).toEqual([{ n: 1 }, { n: 2 }]));
+
+    const close = vi.spyOn(channel.port1, "close");
+    unmount();
+    expect(close).toHaveBeenCalled();
+    channel.port2.close();
+  });
+});
