@@ -1,10 +1,24 @@
 import { defineConfig } from "vitest/config";
+import type { Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import { displayRuntime } from "./src/widgets/runtime/plugin.js";
 
+// The bundler's small runtime chunk is imported by the entry anyway; keep it as a preload so
+// index.html carries a single module script.
+const oneEntryScript = (): Plugin => ({
+  name: "cv-one-entry-script",
+  enforce: "post",
+  transformIndexHtml(html) {
+    return html.replace(
+      /<script type="module" crossorigin src="(\/assets\/rolldown-runtime-[^"]+)"><\/script>/,
+      '<link rel="modulepreload" crossorigin href="$1">',
+    );
+  },
+});
+
 export default defineConfig({
   // displayRuntime: the display-code frame's script, built on its own and loaded on demand.
-  plugins: [react(), displayRuntime()],
+  plugins: [react(), displayRuntime(), oneEntryScript()],
   base: "/",
   build: {
     outDir: "dist",
@@ -16,7 +30,9 @@ export default defineConfig({
     // Everything loaded at start stays in the entry chunk, so index.html carries one
     // module script and one style sheet; lazy screens still get chunks of their own.
     rolldownOptions: {
-      output: { codeSplitting: { groups: [{ name: "index", tags: ["$initial"] }] } },
+      output: {
+        codeSplitting: { groups: [{ name: "index", tags: ["$initial"] }] },
+      },
     },
   },
   test: {

@@ -94,6 +94,16 @@ describe("demo agent", () => {
     await drawer.locator(".cv-msg-assistant", { hasText: "查询完成。当前使用演示数据。" }).waitFor();
     await drawer.locator(".cv-msg-actions", { hasText: "复制回复" }).waitFor();
     await drawer.locator(".cv-chat-line", { hasText: "全局会话 · oh-my-pi" }).waitFor();
+    // 复制回复 copies the answer's text; 重新编辑 puts the prompt back in the composer and sends nothing.
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: pages.url });
+    await drawer.locator(".cv-msg-assistant").last().getByRole("button", { name: "复制回复" }).click();
+    await page.locator(".cv-notice", { hasText: "已复制" }).waitFor();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe("查询完成。当前使用演示数据。");
+    await drawer.locator(".cv-msg-user").getByRole("button", { name: "重新编辑" }).click();
+    await expect.poll(() => composer().inputValue()).toBe("查看服务器负载");
+    expect(await composer().evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await drawer.locator(".cv-msg-user").count()).toBe(1);
+    await composer().fill("");
     // The new session is titled by its prompt and listed first.
     await drawer.getByRole("button", { name: "历史" }).click();
     await expect.poll(() => drawer.locator(".cv-chat-entry-title").first().textContent()).toBe("查看服务器负载");
@@ -273,7 +283,7 @@ describe("hostile Markdown from a server", () => {
     "",
     '<div onclick="window.__pwned = 3">块级 HTML</div>',
     "",
-    "[脚本链接](javascript:window.__pwned=4) [数据链接](data:text/html,<script>alert(5)</script>) [正常链接](http://127.0.0.1:9/docs)",
+    "[脚本链接](javascript:window.__pwned=4) [数据链接](data:text/html,<script>alert(5)</script>) [正常链接](http://127.0.0.1:9/docs) 自动链接 http://127.0.0.1:9/auto",
     "",
     "| 列 | 值 |",
     "|---|---|",
@@ -312,48 +322,74 @@ describe("hostile Markdown from a server", () => {
     };
   };
 
+  /** The Markdown body shows the HTML as text, runs nothing and offers no unsafe link. */
+  async function expectInert(body: ReturnType<GuardedPage["locator"]>, path: string, dialogs: string[]) {
+    await body.getByText("块级 HTML").waitFor();
+    expect(await body.textContent()).toContain("<script>window.__pwned = 1; alert(1)</script>");
+    const found = await body.evaluate((root) => ({
+      scripts: root.querySelectorAll("script").length,
+      imgs: root.querySelectorAll("img").length,
+      handlers: [...root.querySelectorAll("*")].filter((el) => [...el.attributes].some((a) => a.name.startsWith("on"))).length,
+      hrefs: [...root.querySelectorAll("a[href]")].map((a) => a.getAttribute("href")),
+    }));
+    expect(found).toMatchObject({ scripts: 0, imgs: 0, handlers: 0 });
+    expect(found.hrefs.some((h) => /^(javascript|data):/i.test(h ?? ""))).toBe(false);
+    // The unsafe links keep their text but lead nowhere; the safe ones open a new window without referrer.
+    await body.locator(".cv-md-deadlink", { hasText: "脚本链接" }).waitFor();
+    await body.locator(".cv-md-deadlink", { hasText: "数据链接" }).waitFor();
+    for (const name of ["正常链接", "http://127.0.0.1:9/auto"]) {
+      const ok = body.getByRole("link", { name });
+      expect(await ok.getAttribute("rel")).toBe("noopener noreferrer");
+      expect(await ok.getAttribute("target")).toBe("_blank");
+    }
+    // GitHub extensions: the table in its scrollable box, the task list, strikethrough, footnotes.
+    expect(await body.locator(".cv-md-table[tabindex='0'] table").count()).toBe(1);
+    expect(await body.locator("input[type=checkbox][checked]").count()).toBe(1);
+    expect(await body.locator("del").textContent()).toBe("删除线");
+    expect(await body.locator("section.footnotes").count()).toBe(1);
+
+    await body.locator("b, td", { hasText: "粗" }).first().hover();
+    await body.locator(".cv-md-deadlink", { hasText: "脚本链接" }).click();
+    await body.getByText("块级 HTML").click();
+    // A footnote reference scrolls in place; the address stays.
+    await body.locator("sup a").click();
+    expect(new URL(page.url()).pathname + new URL(page.url()).hash).toBe(path);
+    expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned)).toBeUndefined();
+    expect(dialogs).toEqual([]);
+  }
+
+  const watchDialogs = () => {
+    const dialogs: string[] = [];
+    page.on("dialog", (d) => {
+      dialogs.push(d.message());
+      void d.dismiss();
+    });
+    return dialogs;
+  };
+
+  test("the project memory with the same text renders inert", async () => {
+    const backend = demoBackend();
+    backend.service.world.records.projects.find((p) => p.id === "prj_lingxi")!.memory = HOSTILE;
+    panel.setFallback(backend.handler);
+    try {
+      await open("/projects/prj_lingxi/memory", { server: true });
+      const dialogs = watchDialogs();
+      await expectInert(page.locator(".cv-pj-memory .cv-markdown"), "/projects/prj_lingxi/memory", dialogs);
+    } finally {
+      panel.setFallback(null);
+    }
+  });
+
   test("script, event handlers, javascript: and data: links render inert", async () => {
     panel.setFallback(fallback());
     try {
       await open("/agent", { server: true });
-      const dialogs: string[] = [];
-      page.on("dialog", (d) => {
-        dialogs.push(d.message());
-        void d.dismiss();
-      });
+      const dialogs = watchDialogs();
       const body = chat().locator(".cv-msg-assistant .cv-markdown");
       await body.getByText("块级 HTML").waitFor();
-      // The HTML shows as its own text.
-      expect(await body.textContent()).toContain("<script>window.__pwned = 1; alert(1)</script>");
       expect(await chat().locator(".cv-msg-bubble").textContent()).toBe('<img src=x onerror="window.__pwned = 7">');
-      const found = await chat().evaluate((root) => ({
-        scripts: root.querySelectorAll("script").length,
-        imgs: root.querySelectorAll("img").length,
-        handlers: [...root.querySelectorAll("*")].filter((el) => [...el.attributes].some((a) => a.name.startsWith("on"))).length,
-        hrefs: [...root.querySelectorAll("a[href]")].map((a) => a.getAttribute("href")),
-      }));
-      expect(found).toMatchObject({ scripts: 0, imgs: 0, handlers: 0 });
-      expect(found.hrefs.some((h) => /^(javascript|data):/i.test(h ?? ""))).toBe(false);
-      // The unsafe links keep their text but lead nowhere; the safe one opens a new window without referrer.
-      await body.locator(".cv-md-deadlink", { hasText: "脚本链接" }).waitFor();
-      await body.locator(".cv-md-deadlink", { hasText: "数据链接" }).waitFor();
-      const ok = body.getByRole("link", { name: "正常链接" });
-      expect(await ok.getAttribute("rel")).toBe("noopener noreferrer");
-      expect(await ok.getAttribute("target")).toBe("_blank");
-      // GitHub extensions: the table in its scrollable box, the task list, strikethrough, footnotes.
-      expect(await body.locator(".cv-md-table[tabindex='0'] table").count()).toBe(1);
-      expect(await body.locator("input[type=checkbox][checked]").count()).toBe(1);
-      expect(await body.locator("del").textContent()).toBe("删除线");
-      expect(await body.locator("section.footnotes").count()).toBe(1);
-
-      await body.locator("b, td", { hasText: "粗" }).first().hover();
-      await body.locator(".cv-md-deadlink", { hasText: "脚本链接" }).click();
-      await body.getByText("块级 HTML").click();
-      // A footnote reference scrolls in place; the address stays.
-      await body.locator("sup a").click();
-      expect(new URL(page.url()).pathname + new URL(page.url()).hash).toBe("/agent");
-      expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned)).toBeUndefined();
-      expect(dialogs).toEqual([]);
+      expect(await chat().evaluate((root) => root.querySelectorAll("img, script").length)).toBe(0);
+      await expectInert(body, "/agent", dialogs);
       await chat().locator(".cv-chat-line", { hasText: "连接中断，正在重连…" }).waitFor();
       await screenshot(page, "agent-hostile-markdown");
     } finally {

@@ -226,8 +226,11 @@ describe("the display-code frame", () => {
     board = () => [custom("theme", code)];
     await open("server", "/projects/" + PROJECT);
     await expect.poll(() => outputOf("theme"), { timeout: 15_000 }).toBe("light rgb(27, 28, 32) #fff");
+    const history = await page.evaluate(() => history.length);
     await page.getByRole("button", { name: "切换到深色模式" }).click();
     await expect.poll(() => outputOf("theme"), { timeout: 15_000 }).toBe("dark rgb(241, 241, 241) #202020");
+    // A rebuilt frame is a new element, so going back still leaves the page.
+    expect(await page.evaluate(() => history.length)).toBe(history);
   });
 });
 
@@ -349,6 +352,8 @@ describe("the demo's widgets and the editors", () => {
     await page.goto("/settings");
     const picker = page.locator(".cv-bp");
     await expect.poll(() => picker.getByLabel("组件").locator("option").first().textContent(), { timeout: 15_000 }).toBe("项目访问趋势");
+    await picker.scrollIntoViewIfNeeded();
+    await screenshot(page, "widgets-settings-picker");
     await picker.getByLabel("看板").selectOption(PROJECT);
     await expect.poll(() => picker.getByLabel("组件").locator("option").count(), { timeout: 10_000 }).toBeGreaterThan(5);
     await picker.getByRole("button", { name: "自定义组件" }).click();

@@ -244,6 +244,8 @@ await runChecks({
     session = await Session.start({ exe: join(install, "corvane"), env, cwd: workDir });
   },
   checks,
+  // Tells a program that died apart from one that is stuck.
+  context: () => (program ? "" : `program ${session?.programPid() ?? "not running"}`),
   async teardown() {
     if (session) await session.close();
     for (const pid of program?.children ?? []) {

@@ -18,11 +18,13 @@ export async function waitFor(what, probe, timeoutMs = 10_000) {
   let last;
   while (Date.now() < end) {
     try {
-      last = await probe();
+      const value = await probe();
+      if (value) return value;
+      last = value;
     } catch (err) {
+      // The page may be between documents; keep asking until the limit.
       last = `error: ${err.message}`;
     }
-    if (last && !(typeof last === "string" && last.startsWith("error: "))) return last;
     await sleep(100);
   }
   throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
@@ -103,6 +105,9 @@ export function makeHome(prefix) {
     XDG_DATA_HOME: join(home, "data"),
     XDG_CACHE_HOME: join(home, "cache"),
     NO_AT_BRIDGE: "1",
+    // A bus that is not there: without one GLib would autolaunch a session
+    // bus (and the accessibility bus after it) that outlives the test.
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, "no-session-bus")}`,
   };
   delete env.WAYLAND_DISPLAY;
   return { home, env };
@@ -267,8 +272,17 @@ export class Session {
 export const CTRL = "\uE009";
 
 // Runs named checks in order, printing one line each; `setup` runs first and
-// `teardown` always. Exits with status 1 when anything failed.
-export async function runChecks({ setup, checks, teardown }) {
+// `teardown` always; `context` adds what helps to read a failure. Exits with
+// status 1 when anything failed.
+export async function runChecks({ setup, checks, teardown, context }) {
+  const extra = () => {
+    try {
+      const c = context?.();
+      return c ? ` [${c}]` : "";
+    } catch {
+      return "";
+    }
+  };
   let passed = 0;
   let failed = 0;
   try {
@@ -280,7 +294,7 @@ export async function runChecks({ setup, checks, teardown }) {
         console.log(`ok    ${name}`);
       } catch (err) {
         failed++;
-        console.log(`FAIL  ${name}: ${err.message}`);
+        console.log(`FAIL  ${name}: ${err.message}${extra()}`);
       }
     }
   } catch (err) {

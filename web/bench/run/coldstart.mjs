@@ -6,11 +6,11 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { figure, medians, repeat, sleep } from "./lib.mjs";
+import { figure, medians, pending, reason, repeat, sleep } from "./lib.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const BIN = process.env.BENCH_BIN_DIR ?? path.join(ROOT, "build-bench/bin");
-const LIMIT_MS = 60_000;
+const LIMIT_MS = 30_000;
 // Removed at the end: the web view's helper processes may still be writing as the host exits.
 const homes = [];
 
@@ -28,6 +28,12 @@ function firstPaint(exe, selector) {
     XDG_DATA_HOME: path.join(home, "data"),
     XDG_CACHE_HOME: path.join(home, "cache"),
     NO_AT_BRIDGE: "1",
+    // The page asks for an update check 10 s after start; should a slow start get that far,
+    // the request goes to a closed loopback port instead of the release places.
+    HTTPS_PROXY: "http://127.0.0.1:9",
+    HTTP_PROXY: "http://127.0.0.1:9",
+    ALL_PROXY: "http://127.0.0.1:9",
+    NO_PROXY: "127.0.0.1,localhost,::1",
   };
   return new Promise((resolve, reject) => {
     const t0 = performance.now();
@@ -52,34 +58,44 @@ function firstPaint(exe, selector) {
   });
 }
 
-if (!process.env.DISPLAY) throw new Error("cold start needs an X display (scripts/bench.sh starts Xvfb)");
-// A pause after each start lets the helper processes of the last one finish.
-const settled = async (result) => (await sleep(400), result);
-let runs;
-try {
-  runs = await repeat(async () => {
-    const host = await settled(await firstPaint(path.join(BIN, "corvane"), "form.cv-cf"));
-    const bare = await settled(await firstPaint(path.join(BIN, "corvane_bench_window"), "#static"));
-    return { host: host.spawned, bare: bare.spawned, hostPage: host.inPage, barePage: bare.inPage };
+async function main() {
+  if (!process.env.DISPLAY) throw new Error("cold start needs an X display (scripts/bench.sh starts Xvfb)");
+  // A pause after each start lets the helper processes of the last one finish.
+  const settled = async (result) => (await sleep(400), result);
+  let runs;
+  try {
+    runs = await repeat(async () => {
+      const host = await settled(await firstPaint(path.join(BIN, "corvane"), "form.cv-cf"));
+      const bare = await settled(await firstPaint(path.join(BIN, "corvane_bench_window"), "#static"));
+      return { host: host.spawned, bare: bare.spawned, hostPage: host.inPage, barePage: bare.inPage };
+    });
+  } finally {
+    for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  }
+  const m = medians(runs);
+  figure({
+    name: "host cold start to the connect screen's first paint",
+    value: m.host,
+    unit: "ms",
+    baseline: m.bare,
+    baselineName: "bare WebKitGTK window, static page",
+    target: "≤ 1.2×",
+    maxRatio: 1.2,
   });
-} finally {
-  for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  figure({
+    name: "host: page navigation to the connect screen's first paint",
+    value: m.hostPage,
+    unit: "ms",
+    baseline: m.barePage,
+    baselineName: "bare window's static page",
+    target: "— (the page's share of the above)",
+  });
 }
-const m = medians(runs);
-figure({
-  name: "host cold start to the connect screen's first paint",
-  value: m.host,
-  unit: "ms",
-  baseline: m.bare,
-  baselineName: "bare WebKitGTK window, static page",
-  target: "≤ 1.2×",
-  maxRatio: 1.2,
-});
-figure({
-  name: "host: page navigation to the connect screen's first paint",
-  value: m.hostPage,
-  unit: "ms",
-  baseline: m.barePage,
-  baselineName: "bare window's static page",
-  target: "— (the page's share of the above)",
-});
+
+try {
+  await main();
+} catch (err) {
+  console.error("bench coldstart:", err?.stack ?? err);
+  pending("host cold start", reason(err), "≤ 1.2×");
+  process.exitCode = 1;
+}

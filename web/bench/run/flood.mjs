@@ -4,11 +4,11 @@
 // reads and parses the same stream.
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { RUNS, figure, launchBrowser, median, newPage, serveDir, sleep } from "./lib.mjs";
+import { RUNS, figure, launchBrowser, median, newPage, pending, reason, serveDir, sleep } from "./lib.mjs";
 import { apiGet, connectionInit, startPanel } from "./panel.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
-const LAB = process.env.BENCH_LAB_DIR ?? path.join(ROOT, "build-bench/pages/lab");
+const READER = path.join(process.env.BENCH_PAGES_DIR ?? path.join(ROOT, "build-bench/pages"), "reader");
 const EVENTS = 10_000;
 const TICKS = 20; // every 50 ms
 const WINDOW_MS = 7_000; // the flood, the slow batch (5 s) and its refetches
@@ -103,11 +103,11 @@ async function runApp(browser, standin, list) {
   }
 }
 
-async function runReader(browser, standin, lab, list) {
+async function runReader(browser, standin, reader, list) {
   const p = await newPage(browser);
   try {
     const q = new URLSearchParams({ url: standin.url + "/api/stream", key: standin.key });
-    await p.page.goto(lab.url + "/reader.html?" + q, { waitUntil: "load" });
+    await p.page.goto(reader.url + "/reader.html?" + q, { waitUntil: "load" });
     await p.page.waitForFunction(() => window.benchConnected, null, { timeout: 20_000 });
     await standin.waitForStreams(1, 20_000);
     await sleep(500);
@@ -128,7 +128,7 @@ async function runReader(browser, standin, lab, list) {
 
 const browser = await launchBrowser();
 const { standin } = await startPanel();
-const lab = await serveDir(LAB);
+const reader = await serveDir(READER);
 let failed = false;
 try {
   const overview = await apiGet(standin, "/api/overview");
@@ -136,7 +136,7 @@ try {
   const runs = [];
   for (let i = -1; i < MEASURED; i++) {
     const app = await runApp(browser, standin, list);
-    const base = await runReader(browser, standin, lab, list);
+    const base = await runReader(browser, standin, reader, list);
     if (i >= 0) runs.push({ app, base });
   }
   const most = Math.max(...runs.map((r) => r.app.most));
@@ -164,8 +164,9 @@ try {
 } catch (err) {
   failed = true;
   console.error("bench flood:", err?.stack ?? err);
+  pending("live flood", reason(err), "≤ 1 refetch per key per batch window");
 } finally {
   await browser.close();
-  await Promise.all([standin.close(), lab.close()]);
+  await Promise.all([standin.close(), reader.close()]);
 }
 process.exit(failed ? 1 : 0);

@@ -19,6 +19,11 @@ export function pending(name, why, target) {
   figure({ name, pending: why, target });
 }
 
+/** The first line of an error, short enough for the table. */
+export function reason(err) {
+  return String(err?.message ?? err).split("\n")[0].slice(0, 120);
+}
+
 export function median(xs) {
   const s = xs.filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
   if (!s.length) return NaN;
@@ -83,6 +88,9 @@ export async function newPage(browser, { init, initArg, scripts = [] } = {}) {
   for (const [fn, arg] of init ? [[init, initArg], ...scripts] : scripts) await context.addInitScript(fn, arg);
   const page = await context.newPage();
   page.on("pageerror", (e) => console.error("bench page error:", e.message));
+  page.on("request", (req) => {
+    if (!isLoopback(req.url())) console.error("bench: refused a request off loopback:", req.url());
+  });
   return { page, context, close: () => context.close() };
 }
 

@@ -1,6 +1,6 @@
 // The overview with 200 generated projects, rendered until the page goes idle, against the
 // same view with the demo data's own projects.
-import { figure, launchBrowser, medians, newPage, repeat, sleep } from "./lib.mjs";
+import { figure, launchBrowser, medians, newPage, pending, reason, repeat, sleep } from "./lib.mjs";
 import { connectionInit, startPanel } from "./panel.mjs";
 
 const PROJECTS = 200;
@@ -19,6 +19,7 @@ function manyProjects(p, body) {
 
 // Installed before the page's scripts: the last DOM change and the end of the last long task.
 function watchActivity() {
+  if (window !== window.top) return;
   const w = window;
   w.benchLast = 0;
   const mark = (t) => (w.benchLast = Math.max(w.benchLast, t));
@@ -69,6 +70,7 @@ try {
 } catch (err) {
   failed = true;
   console.error("bench overview:", err?.stack ?? err);
+  pending(`overview: ${PROJECTS} projects`, reason(err), "—");
 } finally {
   await browser.close();
   await Promise.all([many.standin.close(), few.standin.close()]);

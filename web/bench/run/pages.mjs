@@ -1,21 +1,25 @@
-// Page figures in headless Chromium: demo generation, the time chart, the map, the widget board.
+// Page figures in headless Chromium: demo generation, the time chart, the map, the widget
+// board, the health wall. A job that cannot run leaves a pending line in the table.
+import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { figure, launchBrowser, median, medians, newPage, repeat, serveDir } from "./lib.mjs";
+import { figure, launchBrowser, medians, newPage, pending, reason, repeat, serveDir } from "./lib.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
-const LAB = process.env.BENCH_LAB_DIR ?? path.join(ROOT, "build-bench/pages/lab");
+const PAGES = process.env.BENCH_PAGES_DIR ?? path.join(ROOT, "build-bench/pages");
 const only = process.argv.slice(2);
 const want = (name) => only.length === 0 || only.includes(name);
 
-const server = await serveDir(LAB);
+const server = await serveDir(PAGES);
 const browser = await launchBrowser();
 
-/** Opens a lab page fresh and evaluates `call` there once it is loaded. */
-async function onPage(file, call, arg) {
+/** Opens a bench page fresh ("name" or "name?query") and evaluates `call` once it is loaded. */
+async function onPage(address, call, arg) {
+  const [name, query] = address.split("?");
+  if (!existsSync(path.join(PAGES, name, name + ".html"))) throw new Error(`the bench page "${name}" did not build`);
   const p = await newPage(browser);
   try {
-    await p.page.goto(server.url + "/" + file, { waitUntil: "load" });
+    await p.page.goto(`${server.url}/${name}/${name}.html${query ? "?" + query : ""}`, { waitUntil: "load" });
     return await p.page.evaluate(call, arg);
   } finally {
     await p.close();
@@ -24,8 +28,8 @@ async function onPage(file, call, arg) {
 
 async function demo() {
   const runs = await repeat(async () => {
-    const ours = await onPage("demo.html", () => window.benchResult);
-    const base = await onPage("demo-base.html", () => window.benchResult);
+    const ours = await onPage("demo", () => window.benchResult);
+    const base = await onPage("demo-base", () => window.benchResult);
     return { generation: ours.generation, ready: ours.ready, baseReady: base.ready };
   });
   const m = medians(runs);
@@ -52,7 +56,7 @@ async function chart() {
   const runs = await repeat(async () => {
     const out = {};
     for (const lib of ["ours", "uplot", "svg"]) {
-      const r = await onPage("chart.html?lib=" + lib, (moves) => window.benchChart(moves), 15);
+      const r = await onPage("chart?lib=" + lib, (moves) => window.benchChart(moves), 15);
       out[lib + "First"] = r.first;
       out[lib + "Hover"] = r.hover;
     }
@@ -67,7 +71,7 @@ async function chart() {
 }
 
 async function map() {
-  const runs = await repeat(() => onPage("map.html", () => window.benchMap()));
+  const runs = await repeat(() => onPage("map", () => window.benchMap()));
   const m = medians(runs);
   const graph = "500 resources, 800 links";
   const react = "React alone, as many boxes and paths";
@@ -87,9 +91,9 @@ async function map() {
 
 async function widgets() {
   const runs = await repeat(async () => {
-    const ours = await onPage("widgets.html", () => window.benchWidgets());
+    const ours = await onPage("widgets", () => window.benchWidgets());
     if (ours.errors.length) throw new Error("widget board: " + ours.errors[0]);
-    const base = await onPage("frames-base.html", () => window.benchWidgets());
+    const base = await onPage("frames-base", () => window.benchWidgets());
     return { ours: ours.ms, base: base.ms };
   });
   const m = medians(runs);
@@ -103,21 +107,40 @@ async function widgets() {
   });
 }
 
-const jobs = { demo, chart, map, widgets };
+async function health() {
+  const runs = await repeat(() => onPage("health", () => window.benchHealth()));
+  const m = medians(runs);
+  figure({
+    name: "health wall: demo data drawn until idle",
+    value: m.wall,
+    unit: "ms",
+    baseline: m.base,
+    baselineName: "React alone, 1,200 plain elements",
+    target: "—",
+  });
+}
+
+const jobs = {
+  demo: [demo, "demo: first generation of every series"],
+  chart: [chart, "time chart"],
+  map: [map, "map"],
+  widgets: [widgets, "custom widgets: board of 12"],
+  health: [health, "health wall"],
+};
 let failed = false;
 try {
-  for (const [name, job] of Object.entries(jobs)) {
+  for (const [name, [job, title]] of Object.entries(jobs)) {
     if (!want(name)) continue;
     try {
       await job();
     } catch (err) {
       failed = true;
       console.error(`bench ${name}: ${err?.stack ?? err}`);
+      pending(title, reason(err), "—");
     }
   }
 } finally {
   await browser.close();
   await server.close();
 }
-void median;
 process.exit(failed ? 1 : 0);

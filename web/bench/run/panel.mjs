@@ -27,6 +27,8 @@ export async function startPanel({ shape } = {}) {
 export function connectionInit(standin) {
   return {
     init: ({ url, key }) => {
+      // Top document only: display-code frames are sandboxed and have no storage.
+      if (window !== window.top) return;
       localStorage.setItem("cv.connections", JSON.stringify([{ id: "bench001", name: "bench", url, token: key }]));
       localStorage.setItem("cv.active", "bench001");
     },

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { randomBytes } from "node:crypto";
 import { fileURLToPath } from "node:url";
-import { figure, median, repeat } from "./lib.mjs";
+import { figure, median, pending, reason, repeat } from "./lib.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const BIN = process.env.BENCH_BIN_DIR ?? path.join(ROOT, "build-bench/bin");
@@ -137,6 +137,10 @@ try {
     max: 48,
   });
   figure({ name: "update pipeline: peak RSS at 128 MiB", value: big.mib, unit: "MiB", baseline: big.curlMib, baselineName: "largest process of " + curlName, target: "—" });
+} catch (err) {
+  console.error("bench update:", err?.stack ?? err);
+  pending("update pipeline", reason(err), "≤ 1.3×; < 48 MiB");
+  process.exitCode = 1;
 } finally {
   server?.close();
   rmSync(work, { recursive: true, force: true });

@@ -6,7 +6,7 @@ import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
-import { figure as put, launchBrowser, newPage, serveDir, sleep } from "./lib.mjs";
+import { figure as put, launchBrowser, newPage, pending, reason, serveDir, sleep } from "./lib.mjs";
 import { WEB_DIST, apiGet, connectionInit, startPanel } from "./panel.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
@@ -45,6 +45,7 @@ const browser = await launchBrowser();
 const { standin } = await startPanel();
 const floorServer = await serveDir(path.join(PAGES, "floor"));
 const grafanaServer = await serveDir(path.join(PAGES, "grafana"));
+// An empty or missing build of a baseline page fails its load below, and with it the job.
 const distServer = await serveDir(WEB_DIST);
 const conn = connectionInit(standin);
 let failed = false;
@@ -98,7 +99,7 @@ try {
 
   // The display-code runtime: its own chunk, fetched the first time a frame is shown.
   const assets = readdirSync(path.join(WEB_DIST, "assets")).filter((f) => f.endsWith(".js"));
-  const runtime = assets.find((f) => readFileSync(path.join(WEB_DIST, "assets", f), "utf8").includes("CvDisplayRuntime"));
+  const runtime = assets.find((f) => f.includes("cv-display-runtime"));
   if (runtime) {
     const file = "/assets/" + runtime;
     const out = initial.has(file) || home.files.includes(file);
@@ -117,6 +118,7 @@ try {
 } catch (err) {
   failed = true;
   console.error("bench weight:", err?.stack ?? err);
+  pending("page weight", reason(err), "≤ 3× the floor");
 } finally {
   await browser.close();
   await Promise.all([standin.close(), floorServer.close(), grafanaServer.close(), distServer.close()]);

@@ -115,6 +115,23 @@ describe("prompt scripts", () => {
     expect(replies((await c.items()).session.items)).toEqual([expect.stringContaining("授权链接已发送")]);
   });
 
+  test("a stop during the onboarding lets it run to its end, then says the session is idle", async () => {
+    const c = await chat();
+    await c.prompt("接入 cloudflare");
+    await vi.advanceTimersByTimeAsync(1000);
+    await c.abort();
+    await vi.advanceTimersByTimeAsync(20_000);
+    const { session, busy } = await c.items();
+    expect(session.items.at(-1).ask).toMatchObject({ answered: false });
+    expect(busy).toBe(false);
+    // The page turns busy again on the steps sent after the stop, so the last word must be idle.
+    expect(c.events.at(-1)).toEqual({ type: "status", data: { busy: false } });
+    // The expired question no longer starts the answer script.
+    await c.answer(session.items.at(-1).ask.requestId, { zones: ["go.chaoxi.link"] });
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(tools((await c.items()).session.items)).not.toContain("cv_upsert_resource");
+  });
+
   test("a reply is typed in pieces of 6 characters every 70 ms, then sent whole", async () => {
     const c = await chat();
     await c.prompt("今天的流量");
@@ -165,6 +182,37 @@ describe("prompt scripts", () => {
     await vi.advanceTimersByTimeAsync(20_000);
     expect(c.events.length).toBe(before);
     await expect(c.read()).rejects.toThrow("会话不存在");
+  });
+});
+
+describe("session lists", () => {
+  const list = async (query: string) => {
+    const svc = createDemoService({ now: () => NOW_MS, delay: 0, storage: memoryStorage() });
+    return ((await svc.request("GET", "/api/agent/sessions?" + query)) as any[]).map((s) => s.id);
+  };
+  test.each([
+    ["project=", ["sample-0", "sample-1", "sample-2"]],
+    ["project=prj_lingxi", ["sample-3", "sample-4"]],
+    ["all=1", ["sample-0", "sample-1", "sample-2", "sample-3", "sample-4"]],
+    ["all=1&limit=2", ["sample-0", "sample-1"]],
+    ["all=1&before=sample-1", ["sample-2", "sample-3", "sample-4"]],
+    ["project=&q=%E6%9C%8D%E5%8A%A1%E5%99%A8", ["sample-2"]],
+    ["all=1&q=XYZ", []],
+  ])("%s", async (query, ids) => {
+    expect(await list(query)).toEqual(ids);
+  });
+
+  test("summaries count items and turns; the first sample holds its thinking and two steps", async () => {
+    const svc = createDemoService({ now: () => NOW_MS, delay: 0, storage: memoryStorage() });
+    const [first] = (await svc.request("GET", "/api/agent/sessions?project=")) as any[];
+    expect(first).toMatchObject({ id: "sample-0", title: "检查项目运行状况", items: 5, turns: 1 });
+    const t: any = await svc.request("GET", "/api/agent/sessions/sample-0");
+    expect(t.session.items.map((i: any) => i.tool?.name ?? i.role)).toEqual(["user", "thinking", "cv_overview", "cv_tasks", "assistant"]);
+    expect(t.session.items[3].tool.args).toEqual({ project_id: "prj_lingxi", limit: 5 });
+    await expect(svc.request("POST", "/api/agent/sessions/nope/prompt", { text: "x" })).rejects.toThrow("会话不存在");
+    expect(await svc.request("POST", "/api/agent/sessions/sample-0/relay", { url: "http://localhost:8976/oauth/callback?code=1" })).toEqual({
+      result: "HTTP 200 Successfully logged in.",
+    });
   });
 });
 
@@ -228,6 +276,42 @@ describe("delivery store", () => {
     expect(lines.slice(10, 12)).toEqual(["初步判断（需要验证）", "待排查"]);
     expect(lines.slice(13, 15)).toEqual(["修复与验证建议", "先复现问题，再做最小修复并补充回归测试。"]);
     expect(((await svc.request("GET", path)) as any).tickets[0].id).toBe(t.id);
+  });
+
+  test("ticket ids are the time in milliseconds, kept apart within one millisecond", async () => {
+    let now = NOW_MS;
+    const svc = createDemoService({ now: () => now, delay: 0, storage: memoryStorage() });
+    await svc.request("GET", path); // the seeded ticket takes the first millisecond
+    now += 5000;
+    const issue = () => svc.request("POST", path, { op: "issue", ticket: { alertId: "alt_1" } }) as Promise<any>;
+    expect((await issue()).id).toBe(String(now));
+    expect((await issue()).id).toBe(String(now) + "-1");
+    now += 1;
+    expect((await issue()).id).toBe(String(now));
+  });
+
+  test.each([
+    [{ files: "*" }, "src/worker.py"],
+    [{ files: "worker" }, "src/worker.py"],
+    [{ files: "main.go" }, "未找到匹配的源码文件"],
+    [{ file: "src/worker.py", base: "72c4ef1" }, "- RETRY_DELAY = 2\n+ RETRY_DELAY = 0.5"],
+    [{ file: "src/worker.py", line: 12 }, "12: RETRY_DELAY = 0.5"],
+    [{ base: "72c4ef1" }, "M src/worker.py"],
+  ])("inspect %o answers its text", async (query, expected) => {
+    const out: any = await make().request("POST", path, { op: "inspect", id: "api", revision: "72c4ef1", ...query });
+    expect(out).toEqual({ head: "8dba925", revision: "72c4ef1", text: expected });
+  });
+
+  test("bind updates a known repository or adds one; unbind removes it", async () => {
+    const svc = make();
+    await svc.request("POST", path, { op: "bind", id: "web", repo: { url: "https://git.example.com/lingxi/site.git", branch: "dev" } });
+    const added: any = await svc.request("POST", path, { op: "bind", repo: { directory: "/srv/x", serverId: "srv_hk1", name: "任务" } });
+    let store: any = await svc.request("GET", path);
+    expect(store.repos.find((r: any) => r.id === "web")).toMatchObject({ url: "https://git.example.com/lingxi/site.git", branch: "dev", name: "前端站点" });
+    expect(store.repos.map((r: any) => r.id)).toEqual(["api", "web", added.id]);
+    await svc.request("POST", path, { op: "unbind", id: "web" });
+    store = await svc.request("GET", path);
+    expect(store.repos.map((r: any) => r.id)).toEqual(["api", added.id]);
   });
 
   test("deploys keep releases newest first, whatever zone their time is written in", async () => {

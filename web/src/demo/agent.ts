@@ -162,8 +162,13 @@ class Run {
   now = () => iso(this.world.nowSec());
   newId = () => "itm_demo_" + this.world.nextId();
 
+  /** Events went out after the user stopped the run, so the page saw it busy again. */
+  private strayAfterStop = false;
+
   emit(type: string, data: object) {
-    if (this.alive) this.world.bus.emit(streamPath(this.session.id), { type, data });
+    if (!this.alive) return;
+    if (type !== "status" && !this.session.busy) this.strayAfterStop = true;
+    this.world.bus.emit(streamPath(this.session.id), { type, data });
   }
 
   /** Adds or replaces the item and sends it whole. */
@@ -223,6 +228,7 @@ class Run {
     if (this.session.run !== this.id) return;
     this.session.running = false;
     if (this.session.busy) this.setBusy(false);
+    else if (this.strayAfterStop) this.emit("status", { busy: false });
   }
 }
 
@@ -318,6 +324,8 @@ async function promptScript(world: World, run: Run, prompt: string) {
       },
     });
     s.stage = "ask";
+    // Stopped meanwhile: the question stays unanswered and the run ends here.
+    if (!s.busy) return;
     s.pendingAsk = requestId;
     // The run waits for the answer: busy stays on so the question can be answered.
     s.running = false;

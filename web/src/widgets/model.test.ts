@@ -165,6 +165,7 @@ describe("card menu and widths", () => {
     ["a project ranking offers everything", { id: "w", projectId: "p", type: "ranking" }, ALL, ["custom", "ranking", "pin", "width", "delete"]],
     ["own columns leave out the width switch", { id: "w", projectId: "p", type: "stat", config: { view: { columns: 5 } } }, ALL, ["custom", "pin", "delete"]],
     ["overview widgets cannot be pinned", { id: "w", projectId: "", type: "chart" }, ALL, ["custom", "width", "delete"]],
+    ["an overview ranking has no ranking editor", { id: "w", type: "ranking" }, ALL, ["custom", "width", "delete"]],
     ["the featured chart offers the pin only", { id: "w", projectId: "p", type: "chart" }, ["pin"], ["pin"]],
     ["no id, no menu", { type: "stat" }, ALL, []],
   ])("%s", (_n, w, offers, entries) => {

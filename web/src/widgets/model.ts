@@ -80,7 +80,8 @@ export type MenuEntry = "custom" | "ranking" | "pin" | "width" | "delete";
 export function menuEntries(w: WidgetRecord, offers: readonly MenuEntry[]): MenuEntry[] {
   if (!w.id) return [];
   const all: MenuEntry[] = ["custom"];
-  if (w.type === "ranking") all.push("ranking");
+  // Rankings belong to project boards, where the ranking editor saves them.
+  if (w.type === "ranking" && w.projectId) all.push("ranking");
   if (w.projectId) all.push("pin");
   if (viewColumns(w) === null) all.push("width");
   all.push("delete");

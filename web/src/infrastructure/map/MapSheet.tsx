@@ -130,7 +130,7 @@ function Card({ node, view, nodeHeight, handlers, interactive }: { node: PlacedN
   const single = view.git.length === 1 && node.w > 150;
   return (
     <div
-      className={`cv-map-card${view.readings ? " cv-map-card-readings" : ""}${node.w < 170 && view.height >= 120 ? " cv-map-card-narrow" : ""}`}
+      className={`cv-map-card${view.readings ? " cv-map-card-readings" : ""}${node.w < 170 ? (view.height >= 120 ? " cv-map-card-narrow" : " cv-map-card-slim") : ""}`}
       data-node={view.id}
       data-kind={view.kind}
       data-marked={view.marked ? "true" : undefined}

@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { useLocation, useNavigate, useParams } from "react-router";
-import { Bot, CalendarClock, Cable, FolderGit2, ListChecks, Siren } from "lucide-react";
+import { Bot, CalendarClock, Cable, Siren } from "lucide-react";
 import type { ReactNode } from "react";
 import { projectQuery } from "../../foundation/api/queries";
 import { EmptyState } from "../../foundation/display/empty";
@@ -23,9 +23,7 @@ import "../overview.css";
 // Tabs whose content comes with later features show their name until then.
 const LATER: Partial<Record<TabKey, ReactNode>> = {
   resources: <Cable size={22} />,
-  tasks: <ListChecks size={22} />,
   alerts: <Siren size={22} />,
-  delivery: <FolderGit2 size={22} />,
   agent: <Bot size={22} />,
 };
 

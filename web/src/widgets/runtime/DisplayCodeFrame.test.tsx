@@ -27,8 +27,11 @@ describe("display-code frame", () => {
     expect(payloadOf(frameOf(container))).toMatchObject({ code: "function Widget() {}", page: false, data: { v: 1 }, title: "甲", unit: "次", height: 90 });
     rerender(<DisplayCodeFrame code="function Widget() {}" data={{ v: 1 }} title="甲" unit="次" height={90} />);
     expect(frameOf(container).getAttribute("srcdoc")).toBe(first);
+    const before = frameOf(container);
     rerender(<DisplayCodeFrame code="function Widget() {}" data={{ v: 2 }} title="甲" unit="次" height={90} />);
     expect(payloadOf(frameOf(container)).data).toEqual({ v: 2 });
+    // A new element rather than a navigation of the old one, which would add a history entry.
+    expect(frameOf(container)).not.toBe(before);
   });
 
   test("results go to the callback, cut to 300 characters", async () => {

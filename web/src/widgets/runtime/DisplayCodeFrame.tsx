@@ -138,12 +138,15 @@ export function DisplayCodeFrame({ code, data, title = "", unit = "", height, pa
   }
   return (
     <iframe
+      // A new document gets a new element: navigating the old one would add a history entry.
+      key={srcDoc}
       ref={frame}
       className={"cv-dcf" + (className ? " " + className : "")}
       title={page ? PAGE_TITLE : WIDGET_TITLE}
       sandbox="allow-scripts"
       referrerPolicy="no-referrer"
       srcDoc={srcDoc}
+      // The frame's colour scheme matches the page's, else its canvas would not be transparent.
       style={{ display: "block", width: "100%", height: shown, border: 0, background: "transparent", colorScheme: theme.scheme }}
     />
   );

@@ -1,7 +1,9 @@
 // Benchmark hook: mounts a board of custom widgets and resolves when every frame has reported
 // its first result, so a benchmark can time the runtime against the same board without code.
-import { createElement, Fragment } from "react";
+import { createElement, Fragment, useEffect } from "react";
 import { createRoot } from "react-dom/client";
+import { formatNumber } from "../../foundation/display/format";
+import { Sparkline } from "../../infrastructure/charts/Sparkline";
 import { DisplayCodeFrame } from "./DisplayCodeFrame";
 import { loadRuntime } from "./loader";
 
@@ -62,4 +64,37 @@ export async function mountCustomWidgets(container: HTMLElement, count = 12, cod
   );
   await all;
   return { widgets: count, loadMs, firstResultMs: performance.now() - t1, errors, unmount: () => root.unmount() };
+}
+
+/**
+ * Baseline for a ratio: the same figures drawn in the page without frames; resolves once
+ * React has committed them.
+ */
+export async function mountPlainWidgets(container: HTMLElement, count = 12): Promise<{ ms: number; unmount: () => void }> {
+  const root = createRoot(container);
+  const t0 = performance.now();
+  await new Promise<void>((resolve) => {
+    function Done() {
+      useEffect(resolve, []);
+      return null;
+    }
+    root.render(
+      createElement(
+        Fragment,
+        null,
+        ...Array.from({ length: count }, (_, i) => {
+          const d = benchData(i);
+          return createElement(
+            "div",
+            { key: i },
+            createElement("strong", null, formatNumber(d.metrics.value)),
+            " 次",
+            createElement(Sparkline, { points: d.series.visits, height: 40 }),
+          );
+        }),
+        createElement(Done, { key: "done" }),
+      ),
+    );
+  });
+  return { ms: performance.now() - t0, unmount: () => root.unmount() };
 }
