@@ -413,6 +413,38 @@ function sources(r: Req) {
   return { id, status: "ok", values };
 }
 
+/** Rename, describe, retag or rewrite the memory of a project; the page shows the change at once. */
+function projectChange(r: Req): Project {
+  const p = project(r);
+  const { body } = r;
+  if (typeof body.name === "string") p.name = body.name;
+  if (typeof body.description === "string") p.description = body.description;
+  if (typeof body.memory === "string") p.memory = body.memory;
+  if (Array.isArray(body.tags)) p.tags = body.tags.filter((t): t is string => typeof t === "string");
+  p.updatedAt = iso(r.world.nowSec());
+  return p;
+}
+
+/** Removes the project with its collectors, widgets, metrics, tasks and alerts; shared resources stay. */
+function projectDelete(r: Req) {
+  const { world } = r;
+  const p = project(r);
+  const rec = world.records;
+  const keep = <T extends { projectId: string }>(list: T[]) => list.splice(0, list.length, ...list.filter((x) => x.projectId !== p.id));
+  rec.projects.splice(rec.projects.indexOf(p), 1);
+  keep(rec.collectors);
+  keep(rec.widgets);
+  keep(world.created);
+  keep(rec.tasks);
+  keep(rec.alerts);
+  for (const res of rec.resources) res.projectIds = res.projectIds.filter((id) => id !== p.id);
+  rec.resources.splice(0, rec.resources.length, ...rec.resources.filter((res) => res.projectIds.length > 0));
+  for (const s of rec.servers) s.projectIds = s.projectIds.filter((id) => id !== p.id);
+  world.series().delete(p.id);
+  world.health.delete(p.id);
+  return { ok: true };
+}
+
 function live(r: Req, detail: Json, total: number) {
   const lastRun = iso(r.world.nowSec());
   return { ...detail, live: { total, fresh: total, lastRun } };
@@ -485,6 +517,8 @@ const rules: Rule[] = [
       return p;
     },
   },
+  { when: (r) => is(r, "/api/projects/*", "PATCH"), answer: projectChange },
+  { when: (r) => is(r, "/api/projects/*", "DELETE"), answer: projectDelete },
   { when: (r) => is(r, "/api/projects", "GET"), answer: (r) => [...r.world.records.projects].sort((a, b) => a.order - b.order).map((p) => projectSummary(r.world, p, false)) },
   {
     when: (r) => is(r, "/api/projects/*/live", "POST"),

@@ -164,6 +164,8 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
 
     const onDown = (e: PointerEvent) => {
       if (e.pointerType === "mouse" && e.button !== 0) return;
+      // A pointer that was released outside the region is still listed: forget it first.
+      pointers.delete(e.pointerId);
       if (pointers.size >= 2) return;
       const pinch = pointers.size > 0;
       pointers.set(e.pointerId, local(e));
@@ -237,8 +239,9 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
     region.addEventListener("wheel", onWheel, { passive: false });
     region.addEventListener("pointerdown", onDown);
     region.addEventListener("pointermove", onMove);
-    region.addEventListener("pointerup", onUp);
-    region.addEventListener("pointercancel", onUp);
+    // Releases are heard on the window: before a drag begins the pointer is not captured and may leave the region.
+    window.addEventListener("pointerup", onUp);
+    window.addEventListener("pointercancel", onUp);
     region.addEventListener("lostpointercapture", onUp);
     region.addEventListener("click", onClick, true);
     region.addEventListener("dragstart", onDragStart);
@@ -248,8 +251,8 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
       region.removeEventListener("wheel", onWheel);
       region.removeEventListener("pointerdown", onDown);
       region.removeEventListener("pointermove", onMove);
-      region.removeEventListener("pointerup", onUp);
-      region.removeEventListener("pointercancel", onUp);
+      window.removeEventListener("pointerup", onUp);
+      window.removeEventListener("pointercancel", onUp);
       region.removeEventListener("lostpointercapture", onUp);
       region.removeEventListener("click", onClick, true);
       region.removeEventListener("dragstart", onDragStart);
