@@ -7,6 +7,8 @@ OUT=$ROOT/test-results
 rm -rf "$OUT"; mkdir -p "$OUT"
 export CORVANE_TEST_RESULTS=$OUT
 export NO_AT_BRIDGE=1
+# No session bus for the test windows: otherwise every display leaves bus daemons behind.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/corvane-test-bus
 
 total_pass=0
 total_fail=0

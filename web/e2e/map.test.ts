@@ -181,6 +181,48 @@ describe("the project board's architecture map", () => {
   });
 });
 
+describe("touch on the map", () => {
+  test("one finger drags; a second finger landing turns the drag into a pinch without a jump", async () => {
+    await open("/projects/prj_lingxi");
+    const map = boardMap();
+    await expect.poll(() => map.locator(".cv-map-card").count(), { timeout: 15_000 }).toBe(6);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 2 });
+    const touch = (type: string, points: [number, number][]) =>
+      cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+    const r = (await region(map).boundingBox())!;
+    const cx = r.x + r.width / 2;
+    const cy = r.y + r.height / 2;
+    const parse = (t: string) => {
+      const m = /translate\(([-\d.]+)px, ([-\d.]+)px\) scale\(([\d.]+)\)/.exec(t)!;
+      return { x: Number(m[1]), y: Number(m[2]), scale: Number(m[3]) };
+    };
+    const t0 = parse(await sheetTransform(map));
+
+    // The finger starts on a card; 20 px to the right moves the sheet by 20 px.
+    await touch("touchStart", [[cx - 40, cy]]);
+    for (let i = 1; i <= 4; i++) await touch("touchMove", [[cx - 40 + i * 5, cy]]);
+    await expect.poll(async () => parse(await sheetTransform(map)).x - t0.x).toBeCloseTo(20, 1);
+    const t1 = await sheetTransform(map);
+
+    // The second finger lands: nothing moves yet.
+    await touch("touchStart", [[cx - 20, cy], [cx + 40, cy]]);
+    expect(await sheetTransform(map)).toBe(t1);
+    const before = parse(t1);
+    const mid0 = cx + 10 - r.x;
+    const sheetPoint = (mid0 - before.x) / before.scale;
+
+    // Spread from 60 px apart to 140: the scale follows the distance, about the fingers' midpoint.
+    for (let i = 1; i <= 4; i++) await touch("touchMove", [[cx - 20 - i * 10, cy], [cx + 40 + i * 10, cy]]);
+    await expect.poll(async () => parse(await sheetTransform(map)).scale / before.scale).toBeCloseTo(140 / 60, 2);
+    const after = parse(await sheetTransform(map));
+    expect(after.x + sheetPoint * after.scale).toBeCloseTo(mid0, 0);
+    await touch("touchEnd", []);
+    // Ending on a card after the gesture opens nothing.
+    expect(await page.getByRole("dialog").count()).toBe(0);
+  });
+});
+
 describe("maps on the other screens", () => {
   test("the resources tab and the server detail draw their maps", async () => {
     await open("/projects/prj_mira/resources");

@@ -59,8 +59,9 @@ try {
   const home = weigh(WEB_DIST, (await fetched(browser, standin.url + "/", { ready: ".cv-lanes", init: conn })).before);
 
   const common = { unit: "KiB", baseline: kib(floor.gzip), baselineName: "React + ReactDOM alone", target: "≤ 3× the floor", maxRatio: 3 };
-  figure({ name: `page weight: "/connect" before first paint (gzip, ${connect.files.length} files)`, value: kib(connect.gzip), ...common });
-  figure({ name: `page weight: "/" before first paint (gzip, ${home.files.length} files)`, value: kib(home.gzip), ...common });
+  // The files go to the JSON only, for finding what made a load heavy.
+  figure({ name: `page weight: "/connect" before first paint (gzip, ${connect.files.length} files)`, value: kib(connect.gzip), ...common, files: connect.files });
+  figure({ name: `page weight: "/" before first paint (gzip, ${home.files.length} files)`, value: kib(home.gzip), ...common, files: home.files });
   figure({
     name: 'page weight: "/connect" before first paint',
     value: kib(connect.gzip),

@@ -4,12 +4,16 @@ import { RequestError } from "../../src/foundation/api/errors";
 import { createDemoService, type DemoService, type DemoServiceOptions } from "../../src/demo/service";
 import type { Listener } from "../../src/demo/bus";
 import { memoryStorage } from "../../src/demo/world";
-import type { Fallback } from "./server";
+import type { EventSource, Fallback, Standin } from "./server";
 
 export type DemoBackend = {
   handler: Fallback;
   /** Feeds the service's events of a stream path (default "/api/stream") to cb; returns the unsubscribe. */
   onEvent(cb: Listener, path?: string): () => void;
+  /** The service's event bus as the stand-in's stream source ("/api/stream" and the agent session streams). */
+  events: EventSource;
+  /** Lets the stand-in answer from this backend: its requests and its streams. */
+  attach(standin: Pick<Standin, "setFallback" | "setEventSource">): void;
   service: DemoService;
 };
 
@@ -29,9 +33,15 @@ export function demoBackend(opts: DemoServiceOptions = {}): DemoBackend {
       return { status: 500, body: { error: err instanceof Error ? err.message : String(err) } };
     }
   };
+  const events: EventSource = (path, onEvent) => service.subscribe(path, (m) => onEvent({ type: m.type, data: m.data as Record<string, unknown> }));
   return {
     handler,
     onEvent: (cb, path = "/api/stream") => service.subscribe(path, cb),
+    events,
+    attach(standin) {
+      standin.setFallback(handler);
+      standin.setEventSource(events);
+    },
     service,
   };
 }

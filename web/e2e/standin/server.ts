@@ -19,6 +19,8 @@ export type Fallback = (
   body: unknown,
   headers: http.IncomingHttpHeaders,
 ) => Promise<FallbackAnswer>;
+/** Subscribes to the events of one stream path; returns the unsubscribe. */
+export type EventSource = (path: string, onEvent: (event: StandinEvent) => void) => () => void;
 export type RequestRecord = { method: string; path: string; authorization?: string; origin?: string; contentType?: string };
 
 export type StandinOptions = {
@@ -53,6 +55,8 @@ export type Standin = {
   issueTicket(): string;
   ticketUsed(ticket: string): boolean;
   setFallback(handler: Fallback | null): void;
+  /** Serves "/api/stream" and every other ".../stream" path as server-sent events from this source too. */
+  setEventSource(source: EventSource | null): void;
 };
 
 const OPEN_CALLS = new Set(["GET /api/ping", "POST /api/login/exchange", "POST /api/public/status"]);
@@ -86,6 +90,20 @@ function send(res: http.ServerResponse, status: number, body: unknown): void {
   res.end(text);
 }
 
+const eventFrame = (event: StandinEvent) => "data: " + JSON.stringify({ type: event.type, data: event.data ?? {} }) + "\n\n";
+
+function openEvents(res: http.ServerResponse): void {
+  res.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-store", Connection: "keep-alive" });
+  res.write(": open\n\n");
+}
+
+function follow(res: http.ServerResponse, source: EventSource, path: string): void {
+  const stop = source(path, (event) => {
+    if (!res.writableEnded) res.write(eventFrame(event));
+  });
+  res.on("close", stop);
+}
+
 async function readBody(req: http.IncomingMessage): Promise<string> {
   const chunks: Buffer[] = [];
   for await (const c of req) chunks.push(c as Buffer);
@@ -102,6 +120,7 @@ export async function startStandin(opts: StandinOptions = {}): Promise<Standin> 
   let mode: StandinMode = "normal";
   let streamCut = false;
   let fallback: Fallback | null = null;
+  let eventSource: EventSource | null = null;
   const streams = new Set<http.ServerResponse>();
   const tickets = new Map<string, boolean>(); // ticket → used
   const webTokens = new Set<string>();
@@ -183,10 +202,15 @@ export async function startStandin(opts: StandinOptions = {}): Promise<Standin> 
 
     if (call === "GET /api/stream") {
       if (streamCut) return send(res, 503, { error: "stream unavailable" });
-      res.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-store", Connection: "keep-alive" });
-      res.write(": open\n\n");
+      openEvents(res);
       streams.add(res);
       res.on("close", () => streams.delete(res));
+      if (eventSource) follow(res, eventSource, url.pathname);
+      return;
+    }
+    if (method === "GET" && eventSource && url.pathname.endsWith("/stream")) {
+      openEvents(res);
+      follow(res, eventSource, url.pathname);
       return;
     }
 
@@ -231,7 +255,7 @@ export async function startStandin(opts: StandinOptions = {}): Promise<Standin> 
         server.close(() => resolve());
       }),
     push(event) {
-      const frame = "data: " + JSON.stringify({ type: event.type, data: event.data ?? {} }) + "\n\n";
+      const frame = eventFrame(event);
       for (const s of streams) s.write(frame);
     },
     streamCount: () => streams.size,
@@ -260,6 +284,9 @@ export async function startStandin(opts: StandinOptions = {}): Promise<Standin> 
     ticketUsed: (ticket) => tickets.get(ticket) === true,
     setFallback(handler) {
       fallback = handler;
+    },
+    setEventSource(source) {
+      eventSource = source;
     },
   };
 }

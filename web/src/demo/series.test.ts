@@ -17,6 +17,13 @@ describe("random source", () => {
     expect(createRandom(7)()).toBe((16_807 * 7 - 1) / (2 ** 31 - 2));
   });
 
+  test("the first draws from state 7 are fixed", () => {
+    const rand = createRandom(7);
+    const draws = [rand(), rand(), rand(), rand()];
+    // States 117649, 1977326743, 621132276, 452154665.
+    expect(draws.map((d) => d.toFixed(12))).toEqual(["0.000054784119", "0.920764516965", "0.289237255034", "0.210550923097"]);
+  });
+
   test("all series draw in table order, one draw per point", () => {
     const store = generateAll(createRandom(7), NOW);
     // The second series starts after the 8,641 draws of the 30-day visits series.

@@ -228,6 +228,29 @@ describe("changes in memory", () => {
     expect(((await svc.request("GET", "/api/channels")) as any[]).find((c) => c.id === script.id).secrets).toEqual({});
   });
 
+  test("a project can be renamed, its memory rewritten and the project deleted", async () => {
+    const svc = make();
+    const changed: any = await svc.request("PATCH", "/api/projects/prj_chaoxi", { name: "潮汐短链 Pro", description: "" });
+    expect(changed).toMatchObject({ id: "prj_chaoxi", name: "潮汐短链 Pro", description: "", tags: ["工具"] });
+    await svc.request("PATCH", "/api/projects/prj_lingxi", { memory: "<!-- source: a -->\n# 新手册" });
+    const detail: any = await svc.request("GET", "/api/projects/prj_lingxi");
+    expect(detail.summary.project.memory).toBe("<!-- source: a -->\n# 新手册");
+    expect(detail.summary.project.name).toBe("灵犀写作");
+
+    // prj_lingxi shares the server resource res_l6 with prj_beidou: it stays for beidou.
+    expect(await svc.request("DELETE", "/api/projects/prj_lingxi")).toEqual({ ok: true });
+    const ov: any = await svc.request("GET", "/api/overview");
+    expect(ov.projects.map((p: any) => p.project.name)).toEqual(["潮汐短链 Pro", "北斗 API 网关", "Mira 官网"]);
+    expect(ov.kpi).toMatchObject({ projects: 3, projectStatus: { ok: 2, warn: 1 }, openAlerts: 1, collectors: { total: 7 } });
+    expect(ov.projects[1].resources.map((r: any) => r.id)).toContain("res_l6");
+    expect(ids(ov.alerts)).toEqual(["alt_2"]);
+    expect(await svc.request("GET", "/api/tasks?project=prj_lingxi")).toEqual([]);
+    expect(await svc.request("GET", "/api/metrics?project=prj_lingxi")).toEqual([]);
+    for (const [method, path] of [["GET", "/api/projects/prj_lingxi"], ["PATCH", "/api/projects/prj_lingxi"], ["DELETE", "/api/projects/prj_lingxi"]] as const) {
+      await expect(svc.request(method, path, {})).rejects.toMatchObject({ message: "项目不存在", status: 404 });
+    }
+  });
+
   test("a stored view override replaces title and view and answers its inputs as series", async () => {
     const svc = make();
     const view = { code: "function Widget({ ctx }) { return null }", inputs: [{ project: "prj_beidou", metric: "gw.qps", label: "QPS" }] };

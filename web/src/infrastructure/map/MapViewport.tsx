@@ -199,6 +199,10 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
       if (!pointers.delete(e.pointerId)) return;
       if (pointers.size === 0) delete region.dataset.panning;
     };
+    // Touches start captured by the card under them; that capture ending when the region takes over is no release.
+    const onLost = (e: PointerEvent) => {
+      if (e.target === region) onUp(e);
+    };
     const onClick = (e: MouseEvent) => {
       if (!dragging) return;
       dragging = false;
@@ -242,7 +246,7 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
     // Releases are heard on the window: before a drag begins the pointer is not captured and may leave the region.
     window.addEventListener("pointerup", onUp);
     window.addEventListener("pointercancel", onUp);
-    region.addEventListener("lostpointercapture", onUp);
+    region.addEventListener("lostpointercapture", onLost);
     region.addEventListener("click", onClick, true);
     region.addEventListener("dragstart", onDragStart);
     region.addEventListener("keydown", onKey);
@@ -253,7 +257,7 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
       region.removeEventListener("pointermove", onMove);
       window.removeEventListener("pointerup", onUp);
       window.removeEventListener("pointercancel", onUp);
-      region.removeEventListener("lostpointercapture", onUp);
+      region.removeEventListener("lostpointercapture", onLost);
       region.removeEventListener("click", onClick, true);
       region.removeEventListener("dragstart", onDragStart);
       region.removeEventListener("keydown", onKey);

@@ -37,7 +37,7 @@ export default function ServersView() {
           <button
             type="button"
             className="cv-btn"
-            onClick={() => navigate("/agent", { state: { draft: "帮我接入一台服务器：" } })}
+            onClick={() => navigate("/agent")}
           >
             <Bot size={16} aria-hidden="true" /> 让 Agent 接入
           </button>
