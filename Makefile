@@ -52,4 +52,4 @@ fuzz: setup
 	@scripts/fuzz.sh long
 
 clean:
-	rm -rf build build-test build-fuzz build-bench web/dist test-results bench-results
+	rm -rf build build-test build-fuzz build-bench web/dist test-results web/test-results bench-results

@@ -58,7 +58,7 @@ describe("stand-in demo backend", () => {
   let standin: Standin;
   beforeAll(async () => {
     standin = await startStandin();
-    standin.setFallback(demoBackend().handler);
+    demoBackend().attach(standin);
   });
   afterAll(async () => {
     await standin?.close();
@@ -84,6 +84,52 @@ describe("stand-in demo backend", () => {
     const res = await call(method, path, body);
     expect(res.status).toBe(status);
     check(res.body);
+  });
+
+  test("an agent session's events arrive over its stream path as server-sent events", async () => {
+    const created = await call("POST", "/api/agent/sessions", { projectId: "" });
+    const id = created.body.id as string;
+    const ctl = new AbortController();
+    const res = await fetch(standin.url + "/api/agent/sessions/" + id + "/stream", { headers: { Authorization: "Bearer " + standin.key }, signal: ctl.signal });
+    expect(res.headers.get("content-type")).toBe("text/event-stream");
+    expect((await fetch(standin.url + "/api/agent/sessions/" + id + "/stream")).status).toBe(401);
+    const reader = res.body!.getReader();
+    const events: { type: string; data: any }[] = [];
+    let buffer = "";
+    expect((await call("POST", "/api/agent/sessions/" + id + "/prompt", { text: "你好" })).status).toBe(200);
+    // A new session's first prompt runs the onboarding script, which ends asking the user.
+    while (!events.some((e) => e.type === "item" && e.data.role === "ask")) {
+      const { value, done } = await reader.read();
+      if (done) break;
+      buffer += new TextDecoder().decode(value);
+      const frames = buffer.split("\n\n");
+      buffer = frames.pop()!;
+      for (const f of frames) if (f.startsWith("data: ")) events.push(JSON.parse(f.slice(6)));
+    }
+    ctl.abort();
+    expect(events[0]).toMatchObject({ type: "item", data: { role: "user", text: "你好" } });
+    expect(events[1]).toEqual({ type: "status", data: { busy: true } });
+    expect(events.map((e) => e.type)).toContain("delta");
+  }, 30_000);
+
+  test("a server connection gets the same overview over HTTP and never loads the demo chunk", async () => {
+    // Untouched sample data: the table above added a project.
+    demoBackend().attach(standin);
+    page = await newPage(browser, { baseURL: pages.url });
+    const chunks: string[] = [];
+    page.on("request", (req) => {
+      if (/\/assets\/service-[\w-]+\.js$/.test(new URL(req.url()).pathname)) chunks.push(req.url());
+    });
+    const connection = { id: "e2e", name: "演练服务器", url: standin.url, token: standin.key, kind: "server" };
+    await page.addInitScript((c: string) => {
+      localStorage.setItem("cv.connections", c);
+      localStorage.setItem("cv.active", "e2e");
+    }, JSON.stringify([connection]));
+    const before = standin.requests.length;
+    await page.goto("/");
+    await expect.poll(() => page!.locator(".cv-lane h3").allTextContents(), { timeout: 15_000 }).toEqual(["灵犀写作", "潮汐短链", "北斗 API 网关", "Mira 官网"]);
+    expect(standin.requests.slice(before).some((r) => r.path === "/api/overview")).toBe(true);
+    expect(chunks).toEqual([]);
   });
 
   test("service events can be fed to the stand-in's live stream", async () => {

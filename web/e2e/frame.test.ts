@@ -45,6 +45,82 @@ const themeOf = () => page.evaluate(() => document.documentElement.getAttribute(
 const themeColour = () => page.evaluate(() => document.querySelector('meta[name="theme-color"]')?.getAttribute("content"));
 const path = () => new URL(page.url()).pathname;
 
+describe("page document", () => {
+  test("every history route gets the same index.html, which is the product's document", async () => {
+    const home = await fetch(pages.url + "/");
+    const html = await home.text();
+    expect(home.headers.get("content-type")).toBe("text/html; charset=utf-8");
+    for (const p of ["/connect", "/status", "/projects/prj_1"]) expect(await (await fetch(pages.url + p)).text()).toBe(html);
+    expect((await fetch(pages.url + "/assets/missing.js")).status).toBe(404);
+
+    await open("/connect");
+    await page.getByRole("heading", { name: "项目运行，一目了然。" }).waitFor();
+    const doc = await page.evaluate((text) => {
+      const d = new DOMParser().parseFromString(text, "text/html");
+      const meta = (sel: string) => d.querySelector(sel)?.getAttribute("content");
+      return {
+        lang: d.documentElement.lang,
+        charset: d.characterSet,
+        viewport: meta('meta[name="viewport"]'),
+        themeColour: meta('meta[name="theme-color"]'),
+        title: d.title,
+        description: meta('meta[name="description"]'),
+        ogTitle: meta('meta[property="og:title"]'),
+        ogDescription: meta('meta[property="og:description"]'),
+        siteName: meta('meta[property="og:site_name"]'),
+        icon: d.querySelector('link[rel="icon"]')?.getAttribute("href"),
+        modules: [...d.querySelectorAll('script[type="module"]')].map((s) => s.getAttribute("src")),
+        styles: [...d.querySelectorAll('link[rel="stylesheet"]')].map((s) => s.getAttribute("href")),
+        earlyTheme: [...d.querySelectorAll("script:not([src])")].some((s) => s.textContent?.includes("cv.theme")),
+        root: d.getElementById("root")?.outerHTML,
+      };
+    }, html);
+    const description =
+      "开源、可自部署的 AI 运维与项目监控面板：把分散在各云厂商的前端、后端、服务器与业务任务关联成项目，由 Agent 对话接入、持续采集、异常推送。";
+    expect(doc).toMatchObject({
+      lang: "zh-CN",
+      charset: "UTF-8",
+      themeColour: "#f8f9fa",
+      title: "Corvane · AI 运维驾驶舱",
+      description,
+      ogTitle: "Corvane · AI 运维驾驶舱",
+      ogDescription: description,
+      siteName: "Corvane",
+      icon: "/favicon.svg",
+      earlyTheme: true,
+      root: '<div id="root"></div>',
+    });
+    expect(doc.viewport?.replace(/\s/g, "")).toBe("width=device-width,initial-scale=1,viewport-fit=cover");
+    expect(doc.modules).toEqual([expect.stringMatching(/^\/assets\/[^/]+\.js$/)]);
+    expect(doc.styles).toEqual([expect.stringMatching(/^\/assets\/[^/]+\.css$/)]);
+  });
+
+  test("fonts, icon and platform sprite come from the page's own tree", async () => {
+    const fonts: string[] = [];
+    await open("/connect");
+    page.on("response", (r) => {
+      if (r.request().resourceType() === "font") fonts.push(`${r.status()} ${r.url()}`);
+    });
+    await page.getByRole("heading", { name: "项目运行，一目了然。" }).waitFor();
+    const loaded = await page.evaluate(async () => {
+      const faces = ["400 16px 'IBM Plex Sans'", "500 16px 'IBM Plex Sans'", "600 16px 'IBM Plex Sans'", "400 16px 'IBM Plex Mono'", "500 16px 'IBM Plex Mono'"];
+      await Promise.all(faces.map((f) => document.fonts.load(f, "Corvane 0123")));
+      return faces.filter((f) => document.fonts.check(f, "Corvane 0123"));
+    });
+    expect(loaded).toHaveLength(5);
+    expect(fonts.length).toBeGreaterThanOrEqual(5);
+    for (const f of fonts) expect(f).toMatch(new RegExp(`^200 ${pages.url}/assets/[^/]+\\.woff2?$`));
+
+    for (const [p, symbol] of [["/favicon.svg", "<svg"], ["/platforms.svg", 'id="ios"']]) {
+      const res = await fetch(pages.url + p);
+      expect(res.headers.get("content-type")).toBe("image/svg+xml");
+      expect(await res.text()).toContain(symbol);
+    }
+    const sprite = await (await fetch(pages.url + "/platforms.svg")).text();
+    for (const id of ["windows", "macos", "android", "ios"]) expect(sprite).toContain(`<symbol id="${id}"`);
+  });
+});
+
 describe("connect screen", () => {
   test.each<[Size, Theme]>([
     ["wide", "light"],

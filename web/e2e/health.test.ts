@@ -28,7 +28,7 @@ afterEach(async () => {
   await page?.context().close();
 });
 
-async function open(path: string, opts: { dark?: boolean; narrow?: boolean; server?: boolean; desktop?: boolean } = {}) {
+async function open(path: string, opts: { dark?: boolean; narrow?: boolean; server?: boolean; desktop?: boolean; clock?: boolean } = {}) {
   page = await newPage(browser, { baseURL: pages.url });
   await page.setViewportSize(opts.narrow ? { width: 390, height: 844 } : { width: 1600, height: 960 });
   const storage: Record<string, string> = { "cv.theme": opts.dark ? "dark" : "light" };
@@ -47,6 +47,7 @@ async function open(path: string, opts: { dark?: boolean; narrow?: boolean; serv
       };
     });
   }
+  if (opts.clock) await page.clock.install();
   await page.goto(path);
   return page;
 }
@@ -136,9 +137,10 @@ describe("health wall (demo)", () => {
 });
 
 describe("health wall (stand-in server)", () => {
-  function fallback(opts: { live404?: string; topologyFails?: string }): Fallback {
+  function fallback(opts: { live404?: string; topologyFails?: string; overviewFails?: boolean }): Fallback {
     const backend = demoBackend();
     return async (method, path, body, headers) => {
+      if (opts.overviewFails && path === "/api/overview") return { status: 500, body: { error: "总览读取失败" } };
       if (opts.live404 && path === `/api/servers/${opts.live404}/live`) return { status: 404, body: { error: "未找到" } };
       if (opts.topologyFails && path === `/api/projects/${opts.topologyFails}/topology`) return { status: 500, body: { error: "读取失败" } };
       return backend.handler(method, path, body, headers);
@@ -157,5 +159,41 @@ describe("health wall (stand-in server)", () => {
     expect(await wall().locator(".cv-hw-note", { hasText: "部分连线按上游关系显示" }).count()).toBe(1);
     // The other servers still answer live.
     expect(await cards().nth(1).locator(".cv-hw-server-sub").textContent()).toBe("Debian GNU/Linux 12 LIVE");
+  });
+
+  test("a failed overview stands in place of the map, and the wall reads 连接中断", async () => {
+    panel.setFallback(fallback({ overviewFails: true }));
+    await open("/health", { server: true });
+    const map = page.getByRole("region", { name: "全局资源架构图" });
+    await map.getByText("总览读取失败").waitFor({ timeout: 15_000 });
+    expect(await map.locator(".cv-mapvp-region").count()).toBe(0);
+    await expect.poll(() => liveLabel().textContent()).toBe("连接中断");
+    // The servers answered: their cards still show.
+    await expect.poll(() => cards().count(), { timeout: 15_000 }).toBe(3);
+  });
+
+  test("every 15 s the wall asks again; hidden it stops, and visible again it asks at once", async () => {
+    panel.setFallback(fallback({}));
+    await open("/health", { server: true, clock: true });
+    await waitForWall(false);
+    const asked = (path: string, method = "GET") => panel.requests.filter((r) => r.method === method && r.path === path).length;
+    const counts = () => [asked("/api/overview"), asked("/api/servers"), asked("/api/servers/srv_hk1/live", "POST"), asked("/api/projects/prj_lingxi/topology")];
+    const n0 = counts();
+    await page.clock.runFor(15_000);
+    await expect.poll(counts).toEqual(n0.map((n) => n + 1));
+
+    const setHidden = (hidden: boolean) =>
+      page.evaluate((h) => {
+        Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }, hidden);
+    await setHidden(true);
+    const n1 = counts();
+    await page.clock.runFor(45_000);
+    // Give any request the timer might have sent the time to arrive.
+    await new Promise((r) => setTimeout(r, 500));
+    expect(counts()).toEqual(n1);
+    await setHidden(false);
+    await expect.poll(counts).toEqual(n1.map((n) => n + 1));
   });
 });

@@ -203,6 +203,11 @@ describe("server mode only", () => {
 
   test("adding a server with a password leaves no trace of it in the page", async () => {
     await open("server", "/servers");
+    // The query cache holds only what the page read: every answer it read is kept here.
+    const read: Promise<string>[] = [];
+    page.on("response", (res) => {
+      if (res.request().method() === "GET" && new URL(res.url()).pathname.startsWith("/api/")) read.push(res.text().catch(() => ""));
+    });
     await tile("srv_hk1").waitFor({ timeout: 15_000 });
     await page.getByRole("button", { name: "添加服务器" }).click();
     const dialog = page.getByRole("dialog", { name: "添加服务器" });
@@ -219,11 +224,8 @@ describe("server mode only", () => {
     expect(stored).not.toContain(PASSWORD);
     expect(await page.content()).not.toContain(PASSWORD);
 
-    // What the page caches comes from the answers it reads; none of them carries the password.
-    const answers = await page.evaluate(async ({ url, key }) => {
-      const get = (p: string) => fetch(url + p, { headers: { Authorization: "Bearer " + key } }).then((r) => r.text());
-      return [await get("/api/servers"), await get("/api/servers/srv_new"), await get("/api/overview")].join("\n");
-    }, { url: panel.url, key: KEY });
+    // None of the answers the page read (and so could cache) carries the password.
+    const answers = (await Promise.all(read)).join("\n");
     expect(answers).toContain("192.0.2.44");
     expect(answers).not.toContain(PASSWORD);
 

@@ -155,11 +155,51 @@ describe("the project board's architecture map", () => {
     expect(visited).toContain("res_l1");
   });
 
+  test("the toolbar: 查看全图 shows the whole sheet; zooming stops at the smallest scale and at 4, disabling its button", async () => {
+    await open("/projects/prj_lingxi");
+    const map = boardMap();
+    await expect.poll(() => map.locator(".cv-map-card").count(), { timeout: 15_000 }).toBe(6);
+    const zoomOut = map.getByRole("button", { name: "缩小架构图" });
+    const zoomIn = map.getByRole("button", { name: "放大架构图" });
+
+    await zoomIn.click();
+    await map.getByRole("button", { name: "查看全图" }).click();
+    expect(await region(map).getAttribute("data-fit")).toBe("true");
+    const r = (await region(map).boundingBox())!;
+    const s = (await map.locator(".cv-map-sheet").boundingBox())!;
+    expect(s.x).toBeGreaterThanOrEqual(r.x + 7.5);
+    expect(s.y).toBeGreaterThanOrEqual(r.y + 7.5);
+    expect(s.x + s.width).toBeLessThanOrEqual(r.x + r.width - 7.5);
+    expect(s.y + s.height).toBeLessThanOrEqual(r.y + r.height - 7.5);
+
+    for (let i = 0; i < 20 && (await zoomOut.isEnabled()); i++) await zoomOut.click();
+    expect(await zoomOut.isDisabled()).toBe(true);
+    expect(await region(map).getAttribute("data-fit")).toBe("false");
+    // This sheet fits at a larger scale, so the floor is 0.2.
+    expect(scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
+    await region(map).focus();
+    await page.keyboard.press("-");
+    expect(scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
+
+    for (let i = 0; i < 20 && (await zoomIn.isEnabled()); i++) await zoomIn.click();
+    expect(await zoomIn.isDisabled()).toBe(true);
+    expect(scaleOf(await sheetTransform(map))).toBe(4);
+    expect(await map.getByRole("button", { name: "复位架构图" }).textContent()).toBe("400%");
+  });
+
   test("opening a card shows the resource detail with its usage, server choice and monitor", async () => {
     await open("/projects/prj_lingxi", { dark: true });
     const map = boardMap();
     await expect.poll(() => map.locator(".cv-map-card").count(), { timeout: 15_000 }).toBe(6);
     await screenshot(page, "map-board-dark");
+    // A press that leaves the region before it drags, and is released outside, is forgotten:
+    // the next press is a plain click again, not the second finger of a pinch.
+    const hit = (await map.locator('[data-node="res_l4"] .cv-map-hit').boundingBox())!;
+    const top = (await region(map).boundingBox())!.y;
+    await page.mouse.move(hit.x + hit.width / 2, hit.y + hit.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(hit.x + hit.width / 2, top - 40);
+    await page.mouse.up();
     await map.locator('[data-node="res_l4"] .cv-map-hit').click();
     const dialog = page.getByRole("dialog", { name: "lingxi-api" });
     await dialog.waitFor();

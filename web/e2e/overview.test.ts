@@ -15,22 +15,12 @@ let backend: DemoBackend;
 let page: GuardedPage;
 let liveAnswers404 = false;
 
-// The demo data answers everything; project changes and the live endpoint are played here so
-// that the server-mode tests can see them take effect.
+// The demo data answers everything over HTTP; only a server without the live endpoint is played here.
 const projects = () => backend.service.world.records.projects;
 
 function serverFallback(): Fallback {
   return async (method, path, body, headers) => {
-    const m = /^\/api\/projects\/([^/?]+)(\/live)?(?:\?.*)?$/.exec(path);
-    if (m && m[2] && liveAnswers404) return { status: 404, body: { error: "未找到" } };
-    if (m && !m[2] && (method === "PATCH" || method === "DELETE")) {
-      const list = projects();
-      const at = list.findIndex((p) => p.id === decodeURIComponent(m[1]));
-      if (at < 0) return { status: 404, body: { error: "项目不存在" } };
-      if (method === "DELETE") list.splice(at, 1);
-      else Object.assign(list[at], body as object);
-      return { status: 200, body: { ok: true } };
-    }
+    if (liveAnswers404 && /^\/api\/projects\/[^/?]+\/live(\?|$)/.test(path)) return { status: 404, body: { error: "未找到" } };
     return backend.handler(method, path, body, headers);
   };
 }
@@ -202,10 +192,14 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await dialog.getByLabel("项目名").fill("潮汐短链 Pro");
     await dialog.getByRole("button", { name: "保存" }).click();
     await expect.poll(() => dialog.count()).toBe(0);
+    await expect.poll(() => page.locator(".cv-pj-title h1").textContent()).toBe("潮汐短链 Pro");
     if (mode === "server") {
-      await expect.poll(() => page.locator(".cv-pj-title h1").textContent()).toBe("潮汐短链 Pro");
+      const patch = panel.requests.filter((r) => r.method === "PATCH" && r.path === "/api/projects/prj_chaoxi");
+      expect(patch).toHaveLength(1);
       expect(projects().find((p) => p.id === "prj_chaoxi")?.description).toBe("短链与跳转统计服务");
     }
+    await page.locator(".cv-pj-back").click();
+    await expect.poll(() => laneNames(), { timeout: 15_000 }).toContain("潮汐短链 Pro");
   });
 
   test("delete asks first, naming the project, and returns to /", async () => {
@@ -224,10 +218,8 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await page.getByRole("menuitem", { name: "删除项目" }).click();
     await dialog.getByRole("button", { name: "删除" }).click();
     await page.waitForURL(pages.url + "/");
-    if (mode === "server") {
-      expect(deletes()).toBe(1);
-      await expect.poll(() => laneNames(), { timeout: 15_000 }).toEqual(["灵犀写作", "潮汐短链", "北斗 API 网关"]);
-    }
+    await expect.poll(() => laneNames(), { timeout: 15_000 }).toEqual(["灵犀写作", "潮汐短链", "北斗 API 网关"]);
+    if (mode === "server") expect(deletes()).toBe(1);
   });
 
   test("the memory renders without its source comment and saves the whole text", async () => {
@@ -246,10 +238,8 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await panelBox.getByRole("button", { name: "保存" }).click();
     await expect.poll(() => notice("项目记忆已保存").count()).toBe(1);
     expect(await panelBox.getByRole("textbox").count()).toBe(0);
-    if (mode === "server") {
-      await expect.poll(() => panelBox.locator(".cv-md h2").allTextContents()).toContain("新规则");
-      expect(projects()[0].memory).toContain("<!-- source:");
-    }
+    await expect.poll(() => panelBox.locator(".cv-md h2").allTextContents()).toContain("新规则");
+    if (mode === "server") expect(projects()[0].memory).toContain("<!-- source:");
   });
 
   test("the live indicator reads the project every few seconds", async () => {

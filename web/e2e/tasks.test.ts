@@ -124,6 +124,14 @@ describe("task board", () => {
     await screenshot(page, "tasks-dark");
     await page.setViewportSize({ width: 390, height: 844 });
     await screenshot(page, "tasks-dark-narrow");
+    // On a phone the long command scrolls inside the dialog instead of widening it.
+    await page.getByRole("button", { name: "上报接口" }).click();
+    await settle();
+    const box = (await page.getByRole("dialog", { name: "任务上报接口" }).boundingBox())!;
+    expect(box.x).toBeGreaterThanOrEqual(0);
+    expect(box.x + box.width).toBeLessThanOrEqual(390);
+    await screenshot(page, "tasks-report-dark-narrow");
+    await page.getByRole("dialog", { name: "任务上报接口" }).getByRole("button", { name: "关闭" }).click();
     await page.setViewportSize({ width: 1440, height: 900 });
     await page.getByRole("button", { name: "上报接口" }).click();
     await settle();

@@ -352,6 +352,27 @@ describe("changes in memory", () => {
     expect(((await svc.request("GET", "/api/alerts")) as any[])[0].title).toBe("任务失败：用户画像刷新");
   });
 
+  test.each([
+    [0, 119, 120],
+    [0.5, 199, 200],
+    [0.9999, 279, 280],
+  ])("by default a draw of %s answers after %d and by %d ms", async (draw, early, late) => {
+    vi.useFakeTimers();
+    const random = vi.spyOn(Math, "random").mockReturnValue(draw);
+    try {
+      const svc = createDemoService({ now: () => NOW_MS, storage: memoryStorage() });
+      let done = false;
+      void svc.request("GET", "/api/ping").then(() => (done = true));
+      await vi.advanceTimersByTimeAsync(early - 1);
+      expect(done).toBe(false);
+      await vi.advanceTimersByTimeAsync(late - early + 1);
+      expect(done).toBe(true);
+    } finally {
+      random.mockRestore();
+      vi.useRealTimers();
+    }
+  });
+
   test("the delay comes from the options", async () => {
     vi.useFakeTimers();
     try {

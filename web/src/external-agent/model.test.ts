@@ -120,6 +120,12 @@ describe("operating guide", () => {
     for (const text of ["CORVANE_INGEST_TOKEN", "fail_after", "retryDelays", "UTC+8", "expected_updated_at", "/api/ingest/{项目 id}/metrics"]) {
       expect(GUIDE_TEXT).toContain(text);
     }
+    // The shared-board design limits the server checks, in the operations piece only.
+    const ops = guideFor("ops");
+    for (const text of ["512 KiB", "32 KiB", "128 KiB", "800–2400", "4–48", "1–32", "1–8", "64–800", "metrics 8、tasks 5、services 3、servers 2、architecture 1、charts 4"]) {
+      expect(ops).toContain(text);
+      expect(guideFor("panel")).not.toContain(text);
+    }
   });
 });
 

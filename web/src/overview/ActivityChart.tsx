@@ -37,12 +37,22 @@ export function ActivityChart({ widget, activity, nowSec }: { widget: WidgetReco
   const series: ChartSeries[] = useMemo(() => {
     if (!widget) return [{ label: "动态", points: activityHistogram(activity, nowSec) }];
     const list: any[] = Array.isArray(data.series) ? data.series : [];
-    return list.map((s, i) => ({
-      label: String(s?.label ?? s?.metric ?? `#${i + 1}`),
-      points: Array.isArray(s?.points) ? s.points : [],
-      color: typeof s?.color === "string" && s.color ? s.color : undefined,
-    }));
-  }, [widget, data.series, activity, nowSec]);
+    const own: any[] = Array.isArray(config.series) ? config.series : [];
+    return list.map((s, i) => {
+      // A series' own kind, stack and counter may sit in the answer or only in the widget's configuration.
+      const cfg = own.find((c) => c?.metric && c.metric === s?.metric) ?? own[i] ?? {};
+      const pick = (key: string) => (typeof s?.[key] === "string" && s[key] ? s[key] : typeof cfg?.[key] === "string" && cfg[key] ? cfg[key] : undefined);
+      const kind = pick("kind");
+      return {
+        label: String(s?.label ?? s?.metric ?? `#${i + 1}`),
+        points: Array.isArray(s?.points) ? s.points : [],
+        color: pick("color"),
+        kind: kind === "line" || kind === "area" || kind === "bar" ? kind : undefined,
+        stack: pick("stack"),
+        counter: pick("counter"),
+      };
+    });
+  }, [widget, data.series, config.series, activity, nowSec]);
   const shown = useMemo(() => series.map((s) => ({ ...s, points: within(s.points, start) })), [series, start]);
 
   return (

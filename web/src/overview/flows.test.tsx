@@ -12,6 +12,7 @@ import { OverviewBody } from "./OverviewView";
 import { ProjectHeader } from "./project/Header";
 import { MemoryTab } from "./project/MemoryTab";
 import type { Overview, ProjectDetail } from "./types";
+import { fakeResizeObserver } from "../infrastructure/charts/testWidth";
 
 vi.mock("../foundation/api/request", async (original) => {
   const actual = await original<typeof import("../foundation/api/request")>();
@@ -167,5 +168,36 @@ describe("overview body", () => {
     // The stat is not the main chart, so it stands in the widget grid.
     expect(screen.getByRole("heading", { name: "访问" })).toBeInTheDocument();
     expect(screen.getByRole("group", { name: "时间范围" })).toBeInTheDocument();
+  });
+
+  test("a main chart whose series carry their own kinds draws them so, in the activity chart", () => {
+    const rz = fakeResizeObserver(800);
+    try {
+      const now = Math.floor(Date.now() / 1000);
+      const pts = [3, 2, 1].map((k, i) => ({ t: now - k * 3600, v: i + 1 }));
+      const overview: Overview = {
+        kpi: { projects: 0 },
+        projects: [],
+        board: [
+          {
+            id: "c",
+            type: "chart",
+            title: "成本与流量",
+            config: { unit: "元", series: [{ metric: "cost", kind: "bar" }, { metric: "traffic" }] },
+            data: { from: now - 4 * 3600, to: now, breakdown: { step: 3600 }, series: [{ metric: "cost", label: "成本", points: pts }, { metric: "traffic", label: "流量", points: pts }] },
+          },
+        ],
+        activity: [],
+        alerts: [],
+      };
+      const { container } = wrap(<OverviewBody overview={overview} nowSec={now} />);
+      expect(screen.getByRole("heading", { name: "成本与流量" })).toBeInTheDocument();
+      const chart = container.querySelector(".cv-ov-main svg")!;
+      expect(chart.querySelectorAll("rect")).toHaveLength(3);
+      // The other series keeps the chart's default kind: a line with its area.
+      expect(chart.querySelectorAll("path.cv-tc-line")).toHaveLength(1);
+    } finally {
+      rz.restore();
+    }
   });
 });

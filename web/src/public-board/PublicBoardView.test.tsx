@@ -1,5 +1,5 @@
 import { QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, render, screen } from "@testing-library/react";
+import { cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, test, vi } from "vitest";
@@ -70,5 +70,24 @@ describe("the public board page", () => {
     await user.click(screen.getByRole("button", { name: "重新加载" }));
     expect(await screen.findByRole("heading", { name: "对外状态" })).toBeInTheDocument();
     expect(fetch).toHaveBeenCalledTimes(3);
+  });
+
+  test("the shared task log opens a task's details, which close for good once the task leaves the log", async () => {
+    const user = userEvent.setup();
+    const task = (id: string, name: string) => ({ id, name, status: "success", updatedAt: "2025-03-10T03:00:00.000Z" });
+    const withTasks = (logs: unknown[]) => () => new Response(JSON.stringify({ ...BOARD, tasks: true, logs }), { status: 200 });
+    const both = withTasks([task("t1", "日报生成"), task("t2", "周报生成")]);
+    show([both, withTasks([task("t2", "周报生成")]), both]);
+    await screen.findByText("最近 2 条");
+    await user.click(screen.getByRole("button", { name: /日报生成/ }));
+    const dialog = screen.getByRole("dialog", { name: "任务详情" });
+    expect(within(dialog).getByText("任务已完成")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "刷新看板" }));
+    await screen.findByText("最近 1 条");
+    expect(screen.queryByRole("dialog", { name: "任务详情" })).toBeNull();
+    // Its return on a later refresh does not bring the dialog back.
+    await user.click(screen.getByRole("button", { name: "刷新看板" }));
+    await screen.findByText("最近 2 条");
+    expect(screen.queryByRole("dialog", { name: "任务详情" })).toBeNull();
   });
 });

@@ -35,6 +35,10 @@ export function PublicTasks({ tasks, columns }: { tasks: Task[]; columns: number
   const bucket = Math.floor(now / 30_000);
   const { rows, counts } = useMemo(() => boardRows(tasks, filters, bucket * 30_000), [tasks, filters, bucket]);
   const open = openId ? tasks.find((t) => t.id === openId) : undefined;
+  // A task that drops out of the shared log closes its dialog for good.
+  useEffect(() => {
+    if (openId && !open) setOpenId(null);
+  }, [openId, open]);
 
   if (tasks.length === 0) {
     return (

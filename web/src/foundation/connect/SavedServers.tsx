@@ -14,8 +14,12 @@ export function SavedServers({ list, onRemoved }: { list: Connection[]; onRemove
         {list.map((c) => (
           <li key={c.id} className="cv-saved-item">
             <div className="cv-saved-text">
-              <div className="cv-saved-name">{c.name}</div>
-              <div className="cv-saved-url cv-mono">{c.url}</div>
+              <div className="cv-saved-name" title={c.name}>
+                {c.name}
+              </div>
+              <div className="cv-saved-url cv-mono" title={c.url}>
+                {c.url}
+              </div>
             </div>
             <button type="button" className="cv-btn cv-btn-sm" onClick={() => enterConnection(c.id, navigate)}>
               进入

@@ -1,5 +1,6 @@
 import { cleanup, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { useLocation } from "react-router";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { fakeServer, renderAt, resetTestWorld } from "../testing";
 import type { CollectorRecord, ProjectDetailLike } from "../types";
@@ -104,9 +105,17 @@ describe("collectors tab", () => {
 
   test("with no collectors, the empty state sends the user to the agent", async () => {
     fakeServer({});
-    renderAt(<ProjectCollectorsTab project={project([])} />, "/projects/prj_a/collectors");
+    const Where = () => <output data-testid="where">{useLocation().pathname + useLocation().search}</output>;
+    renderAt(
+      <>
+        <ProjectCollectorsTab project={project([])} />
+        <Where />
+      </>,
+      "/projects/prj_a/collectors?range=7d",
+    );
     expect(screen.getByText("还没有采集器")).toBeInTheDocument();
-    expect(screen.getByRole("button", { name: "让 Agent 配置" })).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "让 Agent 配置" }));
+    expect(screen.getByTestId("where").textContent).toBe("/projects/prj_a/agent?range=7d");
   });
 });
 

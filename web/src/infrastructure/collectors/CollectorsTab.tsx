@@ -35,10 +35,7 @@ export function ProjectCollectorsTab({ project }: { project: ProjectDetailLike }
   const navigate = useNavigate();
   const { search } = useLocation();
   const toAgent = () =>
-    navigate("/projects/" + encodeURIComponent(projectId) + "/agent" + search, {
-      replace: true,
-      state: { draft: "帮我为这个项目配置采集器：" },
-    });
+    navigate("/projects/" + encodeURIComponent(projectId) + "/agent" + search, { replace: true });
 
   return (
     <div className="cv-coll">

@@ -175,6 +175,11 @@ describe("four-column wall layout", () => {
     const ct = l.nodes.find((n) => n.id === "ct")!;
     expect(ct.y).toBe(26 + 47);
     expect(ct.h).toBe(92);
+
+    // Without a back-end domain its column and heading go; the entry column moves in beside the back ends.
+    const three = wallLayout({ graph: graphOf([nodes[0], nodes[2], nodes[3]], [["cdn", "ct"], ["ct", "db"]]), width: 1400, disks: 2 });
+    expect(three.headings.map((h) => h.title)).toEqual(["数据与存储", "后端与容器", "用户入口"]);
+    expect(three.headings[2].x).toBe(three.nodes.find((n) => n.id === "cdn")!.x);
   });
 
   test("the last server's frame steps around free data cards below it", () => {
