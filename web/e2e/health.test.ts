@@ -170,6 +170,11 @@ describe("health wall (stand-in server)", () => {
     await expect.poll(() => liveLabel().textContent()).toBe("连接中断");
     // The servers answered: their cards still show.
     await expect.poll(() => cards().count(), { timeout: 15_000 }).toBe(3);
+    // The traffic trend stops waiting for the overview's board.
+    const traffic = page.getByRole("region", { name: "项目流量趋势" });
+    await traffic.getByText("部分流量数据加载失败").waitFor();
+    expect(await traffic.locator(".cv-skeleton, [aria-busy='true']").count()).toBe(0);
+    await screenshot(page, "health-overview-failed");
   });
 
   test("every 15 s the wall asks again; hidden it stops, and visible again it asks at once", async () => {

@@ -73,13 +73,13 @@ describe("a demo link", () => {
       expect(await page.locator(".cv-rail, .cv-topbar, .cv-tabbar").count()).toBe(0);
       expect(await page.getByRole("link", { name: "Corvane" }).getAttribute("href")).toBe("/");
       await screenshot(page, `public-board-${dark ? "dark" : "light"}-${narrow ? "narrow" : "wide"}`);
-      if (!narrow) {
-        await page.getByRole("navigation", { name: "看板区块" }).getByRole("button", { name: "服务器状态" }).click();
-        await page.waitForFunction(() => {
-          const top = document.getElementById("board-servers")!.getBoundingClientRect().top;
-          return top >= 0 && top < 200;
-        });
-      }
+      // The section buttons stay reachable on a phone, on a row of their own below the sticky bar.
+      await page.getByRole("navigation", { name: "看板区块" }).getByRole("button", { name: "服务器状态" }).click();
+      await page.waitForFunction(() => {
+        const top = document.getElementById("board-servers")!.getBoundingClientRect().top;
+        const bar = document.querySelector(".cv-pb-top")!.getBoundingClientRect().bottom;
+        return top >= bar && top < bar + 200;
+      });
       noTokenInAddresses("demo_sample");
       expect(requests.filter((r) => r.url().includes("/api/"))).toEqual([]);
       await page.context().close();

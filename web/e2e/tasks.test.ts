@@ -130,6 +130,11 @@ describe("task board", () => {
     const box = (await page.getByRole("dialog", { name: "任务上报接口" }).boundingBox())!;
     expect(box.x).toBeGreaterThanOrEqual(0);
     expect(box.x + box.width).toBeLessThanOrEqual(390);
+    for (const name of ["复制上报密钥", "复制完整命令（含密钥）"]) {
+      const b = (await page.getByRole("button", { name }).boundingBox())!;
+      expect(b.x).toBeGreaterThanOrEqual(box.x);
+      expect(b.x + b.width).toBeLessThanOrEqual(box.x + box.width);
+    }
     await screenshot(page, "tasks-report-dark-narrow");
     await page.getByRole("dialog", { name: "任务上报接口" }).getByRole("button", { name: "关闭" }).click();
     await page.setViewportSize({ width: 1440, height: 900 });

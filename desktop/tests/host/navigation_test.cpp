@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 
 namespace corvane::app {
@@ -12,6 +14,25 @@ struct Case {
   bool allow;
   bool open_clicked;  // opened in the browser when the user started it
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.url << '"'; }
+
+// Test names from the case's text: its index, then letters and digits with
+// runs of anything else as one "_" (gtest allows nothing more).
+std::string CaseName(std::size_t index, const std::string& text) {
+  std::string out = std::to_string(index);
+  bool gap = true;
+  for (unsigned char ch : text) {
+    if (std::isalnum(ch)) {
+      if (gap) out += '_';
+      out += static_cast<char>(ch);
+      gap = false;
+    } else {
+      gap = true;
+    }
+  }
+  return out;
+}
 
 class NavigationPolicy : public testing::TestWithParam<Case> {};
 
@@ -61,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"https://exa mple.com/", false, false}, Case{"https://example.com:99999/", false, false},
         Case{"https://example.com:8x/", false, false}, Case{"http://[::1/", false, false},
         Case{"http://evil.com\\@corvane.localhost/", false, false},
-        Case{"http://corvane.localhost\\@evil.com/", false, false}, Case{"http://corvane.local\thost/", false, false}));
+        Case{"http://corvane.localhost\\@evil.com/", false, false}, Case{"http://corvane.local\thost/", false, false}),
+    [](const auto& info) { return CaseName(info.index, info.param.url); });
 
 }  // namespace
 }  // namespace corvane::app

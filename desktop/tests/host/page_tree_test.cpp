@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 
 namespace corvane::shell {
@@ -28,6 +30,25 @@ struct Case {
   std::string type;  // empty: not checked
   std::string body;  // empty: not checked
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.path << "\" -> " << c.status; }
+
+// Test names from the case's text: its index, then letters and digits with
+// runs of anything else as one "_" (gtest allows nothing more).
+std::string CaseName(std::size_t index, const std::string& text) {
+  std::string out = std::to_string(index);
+  bool gap = true;
+  for (unsigned char ch : text) {
+    if (std::isalnum(ch)) {
+      if (gap) out += '_';
+      out += static_cast<char>(ch);
+      gap = false;
+    } else {
+      gap = true;
+    }
+  }
+  return out;
+}
 
 class PageServing : public testing::TestWithParam<Case> {
  protected:
@@ -61,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"/assets/plex.woff2", 200, "font/woff2", "wOF2"},
                     Case{"/a%20b.txt", 200, "text/plain; charset=utf-8", "spaced"},
                     Case{"/assets/app%2Ejs", 200, "", "console.log(1)"},
-                    Case{"//assets//app.js", 200, "", "console.log(1)"}));
+                    Case{"//assets//app.js", 200, "", "console.log(1)"}),
+    [](const auto& info) { return CaseName(info.index, info.param.path); });
 
 // History routes load the page; anything with an extension must exist.
 INSTANTIATE_TEST_SUITE_P(
@@ -71,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"/assets/", 200, kHtml, kIndexBody}, Case{"/etc/passwd", 200, kHtml, kIndexBody},
                     Case{"//etc/passwd", 200, kHtml, kIndexBody}, Case{"/missing.js", 404, "", ""},
                     Case{"/assets/missing.css", 404, "", ""}, Case{"/v1.2", 404, "", ""},
-                    Case{"/Index.html", 404, "", ""}));
+                    Case{"/Index.html", 404, "", ""}),
+    [](const auto& info) { return CaseName(info.index, info.param.path); });
 
 // Nothing that could climb out of the tree is resolved at all.
 INSTANTIATE_TEST_SUITE_P(
@@ -85,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"/\\..\\index.html", 404, "", ""}, Case{"/assets\\app.js", 404, "", ""},
                     Case{"/%00.js", 404, "", ""}, Case{"/%zz", 404, "", ""}, Case{"/%2", 404, "", ""},
                     Case{"", 404, "", ""}, Case{"index.html", 404, "", ""},
-                    Case{"C:/Windows/win.ini", 404, "", ""}));
+                    Case{"C:/Windows/win.ini", 404, "", ""}),
+    [](const auto& info) { return CaseName(info.index, info.param.path); });
 
 TEST(PageServing, TreeWithoutIndexAnswersNotFound) {
   const PageFile only[] = {{"assets/app.js", kJs, sizeof kJs - 1}};

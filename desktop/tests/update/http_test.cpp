@@ -25,6 +25,8 @@ struct ProxyCase {
   const char* want;
 };
 
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
+
 class ProxyChoice : public ::testing::TestWithParam<ProxyCase> {};
 
 TEST_P(ProxyChoice, Decides) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <latch>
 #include <nlohmann/json.hpp>
@@ -433,12 +434,45 @@ struct Hostile {
   const char* name;
   std::vector<testing::RawEntry> entries;
   const char* want = "failed";
+  // Replaces the publisher's signature of the archive bytes.
+  std::function<std::string(const std::string&)> sign = {};
 };
+
+std::string Base64(const unsigned char* bytes, std::size_t n) {
+  std::string out(sodium_base64_ENCODED_LEN(n, sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes, n, sodium_base64_VARIANT_ORIGINAL);
+  out.pop_back();
+  return out;
+}
+
+// A valid signature of the digest, by a key that is not the build's.
+std::string SignedByAnotherKey(const std::string& archive) {
+  static const auto other = publish::GenerateKeyPair();
+  return *publish::SignDigest(archive, other.secret_key);
+}
+
+// The build's key, but over the archive bytes instead of their SHA-256 digest.
+std::string SignedOverTheBytes(const std::string& archive) {
+  const std::string& sk64 = testing::TestKeys().secret_key;
+  unsigned char sk[crypto_sign_SECRETKEYBYTES], sig[crypto_sign_BYTES];
+  std::size_t len = 0;
+  sodium_base642bin(sk, sizeof sk, sk64.data(), sk64.size(), nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL);
+  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(archive.data()), archive.size(), sk);
+  return Base64(sig, sizeof sig);
+}
+
+void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
 
 class ManagerHostileArchives : public ManagerEndToEnd, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P(ManagerHostileArchives, EndInFailedAndChangeNothing) {
   auto r = testing::ReleaseFromBytes(testing::WriteTar(GetParam().entries), "0.1.20", bases);
+  if (GetParam().sign) {
+    r.signature = GetParam().sign(r.archive);
+    auto m = nlohmann::ordered_json::parse(r.manifest);
+    m["signature"] = r.signature;
+    r.manifest = m.dump();
+  }
   testing::PublishOn(server, bases, bases.primary, r);
   const std::string before = testing::Listing(install);
   Make();
@@ -463,7 +497,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Hostile{"link_outside_via_link", {kExe, {"d/", kD}, {"d/up", kL, "", ".."}, {"esc", kL, "", "d/up/.."}}},
                       Hostile{"hard_link", {kExe, {"h", kF, "", "", "corvane"}}}, Hostile{"device", {kExe, {"null", 0020000}}},
                       Hostile{"fifo", {kExe, {"pipe", 0010000}}}, Hostile{"empty", {}},
-                      Hostile{"claims_over_8_gib", {kExe, {"huge", kF, "abc", "", "", (9ll << 30)}}}),
+                      Hostile{"claims_over_8_gib", {kExe, {"huge", kF, "abc", "", "", (9ll << 30)}}},
+                      Hostile{"signed_by_another_key", {kExe}, "failed", SignedByAnotherKey},
+                      Hostile{"signature_over_the_bytes", {kExe}, "failed", SignedOverTheBytes}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

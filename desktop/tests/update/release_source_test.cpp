@@ -83,6 +83,9 @@ struct ManifestCase {
   bool accepted;
 };
 
+// Failure lines and test listings name the case, not its bytes.
+void PrintTo(const ManifestCase& c, std::ostream* os) { *os << c.name; }
+
 class ManifestRules : public ::testing::TestWithParam<ManifestCase> {};
 
 TEST_P(ManifestRules, Apply) {
@@ -315,6 +318,18 @@ TEST_F(SourceTest, RedirectRule) {
       EXPECT_EQ(r.error().Message(), "invalid release redirect");
     }
   }
+}
+
+TEST_F(SourceTest, GetAsksForTheBytesAsStored) {
+  std::string asked;
+  server.On("/plain", [&](const httplib::Request& req, httplib::Response& res) {
+    asked = req.get_header_value("Accept-Encoding");
+    res.set_content("ok", "application/json");
+  });
+  auto r = Make()->Get(Context::Background(), server.base() + "/plain");
+  ASSERT_TRUE(r.ok()) << r.error().Message();
+  EXPECT_EQ(*ReadAtMost(**r, 100), "ok");
+  EXPECT_EQ(asked, "identity");
 }
 
 TEST_F(SourceTest, GetNamesTheStatus) {

@@ -63,6 +63,8 @@ struct ArchiveCase {
   bool gzip = true;
 };
 
+void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.name; }
+
 class ArchiveRules : public ::testing::TestWithParam<ArchiveCase> {};
 
 TEST_P(ArchiveRules, Apply) {

@@ -192,7 +192,7 @@ describe("overview body", () => {
       };
       const { container } = wrap(<OverviewBody overview={overview} nowSec={now} />);
       expect(screen.getByRole("heading", { name: "成本与流量" })).toBeInTheDocument();
-      const chart = container.querySelector(".cv-ov-main svg")!;
+      const chart = container.querySelector(".cv-ov-main .cv-tc svg")!;
       expect(chart.querySelectorAll("rect")).toHaveLength(3);
       // The other series keeps the chart's default kind: a line with its area.
       expect(chart.querySelectorAll("path.cv-tc-line")).toHaveLength(1);

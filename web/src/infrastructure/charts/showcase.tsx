@@ -3,32 +3,17 @@ import { Sparkline } from "./Sparkline";
 import { TimeChart } from "./TimeChart";
 import { seriesColor } from "./format";
 import type { ChartSeries, Sample } from "./types";
+// One formula for the connect screen's cards and the gallery.
+import { SERIES_NAMES, sampleValue, showcaseSeries as sampleSeries } from "../../foundation/connect/showcaseData";
 
-export const SHOWCASE_LABELS = ["灵犀写作", "潮汐短链", "Mira 官网"] as const;
+export const SHOWCASE_LABELS = SERIES_NAMES;
 
 /** Sample value of point a (0…72) of series r (0…2). */
-export function showcaseValue(a: number, r: number): number {
-  const c = a / 72;
-  const d =
-    95 +
-    40 * Math.sin(23 * c + r) +
-    85 * Math.cos(8 * c + r) +
-    650 * Math.exp(-50 * (c - 0.68 + 0.14 * r) ** 2) +
-    810 * Math.exp(-185 * (c - 0.94 - 0.07 * r) ** 2) +
-    66 * Math.abs(Math.cos(54 * c + r)) +
-    50 * Math.sin(128 * c + r);
-  return Math.max(18, Math.round(d * (3 - 0.76 * r)));
-}
+export const showcaseValue = sampleValue;
 
 /** The three sample series: 73 points, 20 minutes apart, the last at the start of the current hour. */
 export function showcaseSeries(now: number = Date.now()): ChartSeries[] {
-  const hour = new Date(now);
-  hour.setMinutes(0, 0, 0);
-  const last = Math.floor(hour.getTime() / 1000);
-  return SHOWCASE_LABELS.map((label, r) => ({
-    label,
-    points: Array.from({ length: 73 }, (_, a) => ({ t: last - (72 - a) * 1200, v: showcaseValue(a, r) })),
-  }));
+  return sampleSeries(now).map((s) => ({ label: s.name, points: s.points }));
 }
 
 type GivenSeries = { label?: string; name?: string; points: Sample[] };

@@ -206,12 +206,13 @@ export default function HealthView() {
   const metricData = useSame(metricQs.map((q) => q.data as Sample[] | undefined));
   const sources = useMemo(() => [...known, ...wanted.map((s, i) => ({ ...s, points: metricData[i] }))], [known, wanted, metricData]);
 
+  // A failed overview ends the wait too: its board is where most traffic comes from.
   const trafficLoading =
-    overview.data === undefined ||
+    overview.isPending ||
     (needsBoard && dayBoard.isPending) ||
     topoQs.some((q) => q.isPending) ||
     metricQs.some((q) => q.isPending);
-  const trafficFailed = (needsBoard && dayBoard.isError) || metricQs.some((q) => q.isError);
+  const trafficFailed = (overview.isError && overview.data === undefined) || (needsBoard && dayBoard.isError) || metricQs.some((q) => q.isError);
 
   return (
     <HealthWall
