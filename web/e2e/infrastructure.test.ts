@@ -206,7 +206,9 @@ describe("server mode only", () => {
     // The query cache holds only what the page read: every answer it read is kept here.
     const read: Promise<string>[] = [];
     page.on("response", (res) => {
-      if (res.request().method() === "GET" && new URL(res.url()).pathname.startsWith("/api/")) read.push(res.text().catch(() => ""));
+      const p = new URL(res.url()).pathname;
+      // Event streams never end; they carry events, not cached answers.
+      if (res.request().method() === "GET" && p.startsWith("/api/") && !p.endsWith("/stream")) read.push(res.text().catch(() => ""));
     });
     await tile("srv_hk1").waitFor({ timeout: 15_000 });
     await page.getByRole("button", { name: "添加服务器" }).click();
