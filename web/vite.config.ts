@@ -39,5 +39,7 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["./src/test-setup.ts"],
+    // Generous: component tests run many at once, and CI may have only two cores.
+    testTimeout: 30_000,
   },
 });

@@ -171,6 +171,22 @@ describe("the display-code frame", () => {
     expect(page.offLoopback()).toEqual([]);
   });
 
+  test("display code that moves its own frame to an outside address reaches nothing", async () => {
+    const S = JSON.stringify(sinkUrl);
+    board = () => [
+      custom("self", `function Widget() { React.useEffect(() => { location.href = ${S} + "/self?leak=1" }, []); return <output>走</output> }`),
+      custom("link", `function Widget() { return <a id="go" href={${S} + "/link"}>外链</a> }`),
+    ];
+    await open("server", "/projects/" + PROJECT);
+    await frameEl("self").waitFor({ timeout: 15_000 });
+    // A click on a plain link inside the frame is the frame navigating too.
+    await frameOf("link").locator("#go").click({ timeout: 15_000 });
+    await page.waitForTimeout(1500);
+    expect(sunk).toEqual([]);
+    expect(page.frames().map((f) => f.url()).filter((u) => u.startsWith(sinkUrl))).toEqual([]);
+    expect(page.url()).toContain("/projects/" + PROJECT);
+  });
+
   test("only this frame's own messages with origin null count", async () => {
     board = () => [custom("fixed", `function Widget() { return <div style={{ height: 200 }}>二百</div> }`)];
     await open("server", "/projects/" + PROJECT);

@@ -7,6 +7,7 @@
 // Needs DISPLAY (scripts/test.sh provides one). Every address used here is on
 // loopback, so nothing leaves the machine even if a check fails.
 import { readFileSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { join } from "node:path";
 import { assert, freePort, makeHome, removeHome, requireDisplay, runChecks, Session, sleep, waitFor } from "./webdriver_lib.mjs";
 
@@ -20,6 +21,11 @@ let session;
 // A loopback port with nothing behind it: a navigation that slipped through
 // would fail there instead of going anywhere.
 let dead;
+// A loopback listener that records every request: display code that got a
+// request out would show up here.
+let sink;
+let sinkPort;
+const sunk = [];
 const wd = (...a) => session.wd(...a);
 const s = (path) => session.s(path);
 const run = (...a) => session.run(...a);
@@ -153,6 +159,31 @@ const checks = [
     assert(opened().length === 0, `opened ${opened()}`);
   }],
 
+  ["a display-code frame that navigates itself to an outside address is held back", async () => {
+    // Built as the page builds its display-code frames: opaque origin,
+    // scripts only, the frame's own policy, no referrer.
+    const r = await runAsync(
+      `const [target, done] = arguments;
+       const policy = "default-src 'none'; script-src 'unsafe-inline' 'unsafe-eval'; style-src 'unsafe-inline'; connect-src 'none'; form-action 'none'; base-uri 'none'; frame-src 'none'; worker-src 'none'";
+       const f = document.createElement("iframe");
+       f.id = "t-display-code";
+       f.setAttribute("sandbox", "allow-scripts");
+       f.setAttribute("referrerpolicy", "no-referrer");
+       f.srcdoc = '<meta http-equiv="Content-Security-Policy" content="' + policy + '">' +
+         "<script>parent.postMessage('ran', '*'); location.href = " + JSON.stringify(target) + ";<\/script>";
+       addEventListener("message", (e) => e.source === f.contentWindow && done(e.data), { once: true });
+       document.body.appendChild(f);`,
+      `http://127.0.0.1:${sinkPort}/display-code?leak=1`,
+    );
+    assert(r === "ran", `the frame's code did not run: ${JSON.stringify(r)}`);
+    await sleep(1500);
+    assert(sunk.length === 0, `the frame reached ${sunk}`);
+    assert(opened().length === 0, `opened ${opened()}`);
+    const stayed = await sameDocument();
+    assert(stayed === true, `window moved to ${stayed}`);
+    await run(`document.getElementById("t-display-code")?.remove()`);
+  }],
+
   ["a clicked web link opens the browser and the window stays", async () => {
     const link = await addLink("t-https", `https://127.0.0.1:${dead}/clicked`);
     await wd("POST", s(`/element/${link}/click`), {});
@@ -198,11 +229,18 @@ const checks = [
 await runChecks({
   async setup() {
     dead = await freePort();
+    sink = createServer((req, res) => {
+      sunk.push(req.url);
+      res.end("<p>outside</p>");
+    });
+    await new Promise((resolve) => sink.listen(0, "127.0.0.1", resolve));
+    sinkPort = sink.address().port;
     session = await Session.start({ exe, env });
   },
   checks,
   async teardown() {
     if (session) await session.close();
+    sink?.close();
     removeHome(home);
   },
 });
