@@ -108,6 +108,18 @@ describe("alert center on the demo connection", () => {
     await page!.waitForURL(pages.url + "/settings");
   });
 
+  test("acknowledging and closing a demo alert updates the list and the badge", async () => {
+    await openDemo("/alerts");
+    await row("任务失败：用户画像刷新").waitFor();
+    await expect.poll(() => badge().textContent()).toBe("2");
+    await row("任务失败：用户画像刷新").getByRole("button", { name: "确认" }).click();
+    await expect.poll(() => row("任务失败：用户画像刷新").getByText("已确认").count()).toBe(1);
+    await expect.poll(() => badge().textContent()).toBe("1");
+    await row("sh-core-2 磁盘偏高").getByRole("button", { name: "关闭" }).click();
+    await expect.poll(() => row("sh-core-2 磁盘偏高").count()).toBe(0);
+    await expect.poll(() => badge().count()).toBe(0);
+  });
+
   test.each([
     ["light", 1280, 800],
     ["dark", 1280, 800],

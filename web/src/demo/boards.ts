@@ -203,17 +203,17 @@ export function allWidgets(world: World): Widget[] {
   return [...world.records.widgets, ...world.created];
 }
 
+/** A stat on a board for a range drops the leading "24h " of its title; the stored title keeps it. */
+export const rangeTitle = (type: string, title: string) => (type === "stat" && title.startsWith("24h ") ? title.slice(4) : title);
+
 /** The project's board; with a range every widget is recomputed for it and carries `range`. */
 export function projectBoard(world: World, projectId: string, range: string | null): Widget[] {
   const hours = rangeHours(range ?? "24h");
   return projectWidgets(world, projectId).map((w) => {
     let data = widgetData(world, w, range);
-    let title = w.title;
-    if (range !== null) {
-      data = { ...data, range };
-      if (w.type === "stat" && title.startsWith("24h ")) title = title.slice(4);
-    }
-    return withOverride(world, { ...w, title }, data, hours);
+    if (range !== null) data = { ...data, range };
+    const shown = withOverride(world, w, data, hours);
+    return range === null ? shown : { ...shown, title: rangeTitle(shown.type, shown.title) };
   });
 }
 

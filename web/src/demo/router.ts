@@ -12,6 +12,7 @@ import {
   seriesOf,
   widgetData,
   allWidgets,
+  rangeTitle,
 } from "./boards";
 import { cdnUsage } from "./cdn";
 import { deliveryOperation, repositoryLinks } from "./delivery";
@@ -351,7 +352,12 @@ function widgetChange(r: Req) {
   const id = r.segs[2];
   if (body.view !== undefined && method !== "DELETE") {
     const prev = world.overrides.get(id);
-    world.overrides.set(id, { title: typeof body.title === "string" ? body.title : prev?.title, view: obj(body.view) });
+    const w = allWidgets(world).find((x) => x.id === id);
+    const stored = prev?.title ?? w?.title;
+    let title = typeof body.title === "string" ? body.title : prev?.title;
+    // The editor sends back the title it was shown; on a range board that is the shortened one.
+    if (w && stored !== undefined && title !== stored && title === rangeTitle(w.type, stored)) title = prev?.title;
+    world.overrides.set(id, { title, view: obj(body.view) });
     return { ok: true };
   }
   const made = world.created.findIndex((w) => w.id === id);
@@ -558,6 +564,23 @@ const rules: Rule[] = [
   },
   { when: (r) => is(r, "/api/collectors/*/history", "GET"), answer: collectorHistory },
   { when: (r) => is(r, "/api/servers", "GET"), answer: (r) => r.world.records.servers.map((s) => serverRecord(r.world, s)) },
+  {
+    // Acknowledge and close change the demo's alert in memory, like every other demo change.
+    when: (r) => is(r, "/api/alerts/*/ack", "POST") || is(r, "/api/alerts/*/resolve", "POST"),
+    answer: (r) => {
+      const alert = r.world.records.alerts.find((a) => a.id === r.segs[2]);
+      if (!alert) return { ok: true, demo: true };
+      const now = iso(r.world.nowSec());
+      if (r.segs[3] === "resolve") {
+        alert.status = "resolved";
+        alert.resolvedAt = now;
+      } else if (alert.status === "firing") {
+        alert.status = "acked";
+      }
+      alert.updatedAt = now;
+      return { ok: true };
+    },
+  },
   {
     when: (r) => is(r, "/api/alerts"),
     answer: (r) => {

@@ -176,7 +176,7 @@ describe("request rules", () => {
     ["GET", "/api/agent/sessions?project=&limit=12", undefined, (v) => expect(v.map((s: any) => s.title)).toEqual(["检查项目运行状况", "接入潮汐短链", "整理服务器清单"])],
     ["GET", "/api/no/such/path", undefined, (v) => expect(v).toEqual([])],
     ["DELETE", "/api/no/such/path", undefined, (v) => expect(v).toEqual({ ok: true, demo: true })],
-    ["POST", "/api/alerts/alt_1/ack", {}, (v) => expect(v).toEqual({ ok: true, demo: true })],
+    ["POST", "/api/alerts/alt_1/ack", {}, (v) => expect(v).toEqual({ ok: true })],
     ["GET", "/api/projects/prj_nope", undefined, "项目不存在"],
     ["POST", "/api/projects/prj_nope/live", {}, "项目不存在"],
     ["GET", "/api/boards/prj_nope", undefined, "项目不存在"],
@@ -228,6 +228,21 @@ describe("changes in memory", () => {
     expect(((await svc.request("GET", "/api/channels")) as any[]).find((c) => c.id === script.id).secrets).toEqual({});
   });
 
+  test("acknowledging and closing an alert change it in memory and the firing counts follow", async () => {
+    const svc = make();
+    const firing = async () => ((await svc.request("GET", "/api/alerts?status=firing")) as unknown[]).length;
+    expect(await firing()).toBe(2);
+    await svc.request("POST", "/api/alerts/alt_1/ack", {});
+    expect(await firing()).toBe(1);
+    const overview: any = await svc.request("GET", "/api/overview");
+    expect(overview.kpi.openAlerts).toBe(1);
+    await svc.request("POST", "/api/alerts/alt_2/resolve", {});
+    expect(await firing()).toBe(0);
+    const all: any[] = (await svc.request("GET", "/api/alerts")) as any[];
+    expect(all.find((a) => a.id === "alt_1").status).toBe("acked");
+    expect(all.find((a) => a.id === "alt_2")).toMatchObject({ status: "resolved", resolvedAt: expect.any(String) });
+  });
+
   test("a project can be renamed, its memory rewritten and the project deleted", async () => {
     const svc = make();
     const changed: any = await svc.request("PATCH", "/api/projects/prj_chaoxi", { name: "潮汐短链 Pro", description: "" });
@@ -269,6 +284,25 @@ describe("changes in memory", () => {
     const again: any = await svc.request("GET", "/api/boards/prj_lingxi");
     expect(again.find((w: any) => w.id === "w1")).toMatchObject({ title: "访问总量", config: { view: {} } });
     expect(again.find((w: any) => w.id === "w1").data).not.toHaveProperty("inputs");
+  });
+
+  test("a view saved from a range board keeps the stat's full title unless it was renamed", async () => {
+    const svc = make();
+    const titles = async () => {
+      const board: any = await svc.request("GET", "/api/projects/prj_lingxi?range=7d");
+      const ov: any = await svc.request("GET", "/api/overview");
+      return [board.board.find((w: any) => w.id === "w1").title, ov.projects[0].pinnedData.find((w: any) => w.id === "w1").title];
+    };
+    expect(await titles()).toEqual(["访问次数", "24h 访问次数"]);
+    // The editor sends back the title it was shown on the range board.
+    await svc.request("PATCH", "/api/widgets/w1", { view: { height: 160 }, title: "访问次数" });
+    expect(await titles()).toEqual(["访问次数", "24h 访问次数"]);
+    await svc.request("PATCH", "/api/widgets/w1", { view: {}, title: "24h 访问人次" });
+    expect(await titles()).toEqual(["访问人次", "24h 访问人次"]);
+    await svc.request("PATCH", "/api/widgets/w1", { view: {}, title: "访问人次" });
+    expect(await titles()).toEqual(["访问人次", "24h 访问人次"]);
+    await svc.request("PATCH", "/api/widgets/w1", { view: {}, title: "今日访问" });
+    expect(await titles()).toEqual(["今日访问", "今日访问"]);
   });
 
   test("preview answers the widget's data with its inputs, or only series for an unknown id", async () => {
