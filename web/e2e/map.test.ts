@@ -228,7 +228,7 @@ describe("touch on the map", () => {
     await expect.poll(() => map.locator(".cv-map-card").count(), { timeout: 15_000 }).toBe(6);
     const cdp = await page.context().newCDPSession(page);
     await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 2 });
-    const touch = (type: string, points: [number, number][]) =>
+    const touch = (type: "touchStart" | "touchMove" | "touchEnd" | "touchCancel", points: [number, number][]) =>
       cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
     const r = (await region(map).boundingBox())!;
     const cx = r.x + r.width / 2;

@@ -242,11 +242,11 @@ describe("the display-code frame", () => {
     board = () => [custom("theme", code)];
     await open("server", "/projects/" + PROJECT);
     await expect.poll(() => outputOf("theme"), { timeout: 15_000 }).toBe("light rgb(27, 28, 32) #fff");
-    const history = await page.evaluate(() => history.length);
+    const entries = await page.evaluate(() => window.history.length);
     await page.getByRole("button", { name: "切换到深色模式" }).click();
     await expect.poll(() => outputOf("theme"), { timeout: 15_000 }).toBe("dark rgb(241, 241, 241) #202020");
     // A rebuilt frame is a new element, so going back still leaves the page.
-    expect(await page.evaluate(() => history.length)).toBe(history);
+    expect(await page.evaluate(() => window.history.length)).toBe(entries);
   });
 });
 
@@ -461,7 +461,7 @@ describe("looks", () => {
     const dialog = page.getByRole("dialog");
     await dialog.getByLabel("载入模板").selectOption("柱线组合");
     await dialog.getByRole("button", { name: "预览" }).click();
-    await expect.poll(() => dialog.frameLocator("iframe").locator("svg").count({}), { timeout: 15_000 }).toBeGreaterThan(0);
+    await expect.poll(() => dialog.frameLocator("iframe").locator("svg").count(), { timeout: 15_000 }).toBeGreaterThan(0);
     await fullShot("widgets-view-editor-dark");
   });
 });
