@@ -136,6 +136,63 @@ export function TimeChart(props: TimeChartProps) {
     setBox(el);
   };
 
+  // Grid, axes, areas and lines do not change with the hover; as memoised elements they are
+  // skipped when only the pointer moves.
+  const layers = useMemo(() => {
+    if (!model) return null;
+    const { plot } = model;
+    return {
+      under: (
+        <>
+          <defs>
+            {model.series
+              .filter((s) => s.area)
+              .map((s) => (
+                <linearGradient key={s.index} id={svgId(uid, s.index)} x1="0" y1="0" x2="0" y2="1">
+                  <stop offset="0" style={{ stopColor: s.color, stopOpacity: model.fillOpacity }} />
+                  <stop offset="1" style={{ stopColor: s.color, stopOpacity: 0 }} />
+                </linearGradient>
+              ))}
+          </defs>
+          <g className="cv-tc-grid">
+            {model.ticks.map((tk, i) => (
+              <line
+                key={tk.value}
+                x1={plot.left}
+                x2={plot.right}
+                y1={tk.y}
+                y2={tk.y}
+                strokeDasharray={i === 0 ? undefined : "2 4"}
+              />
+            ))}
+          </g>
+          <g className="cv-tc-axis">
+            {model.ticks.map((tk) => (
+              <text key={tk.value} x={plot.left - 8} y={tk.y} textAnchor="end" dominantBaseline="middle">
+                {tk.label}
+              </text>
+            ))}
+            {model.timeLabels.map((l, i) => (
+              <text key={i} x={l.x} y={plot.bottom + 15} textAnchor={l.anchor}>
+                {l.text}
+              </text>
+            ))}
+          </g>
+          {model.series.map((s) =>
+            s.area ? <path key={"a" + s.index} d={s.area} style={{ fill: `url(#${svgId(uid, s.index)})` }} /> : null,
+          )}
+        </>
+      ),
+      lines: (
+        <>
+          {model.series.map((s) =>
+            s.line ? <path key={"l" + s.index} className="cv-tc-line" d={s.line} style={{ stroke: s.color }} /> : null,
+          )}
+        </>
+      ),
+    };
+  }, [model, uid]);
+
   if (!model) {
     return (
       <div ref={ref} className={"cv-tc" + (props.className ? " " + props.className : "")}>
@@ -175,43 +232,7 @@ export function TimeChart(props: TimeChartProps) {
           role="img"
           aria-label={model.series.map((s) => s.label).join("、")}
         >
-          <defs>
-            {model.series
-              .filter((s) => s.area)
-              .map((s) => (
-                <linearGradient key={s.index} id={svgId(uid, s.index)} x1="0" y1="0" x2="0" y2="1">
-                  <stop offset="0" style={{ stopColor: s.color, stopOpacity: model.fillOpacity }} />
-                  <stop offset="1" style={{ stopColor: s.color, stopOpacity: 0 }} />
-                </linearGradient>
-              ))}
-          </defs>
-          <g className="cv-tc-grid">
-            {model.ticks.map((tk, i) => (
-              <line
-                key={tk.value}
-                x1={plot.left}
-                x2={plot.right}
-                y1={tk.y}
-                y2={tk.y}
-                strokeDasharray={i === 0 ? undefined : "2 4"}
-              />
-            ))}
-          </g>
-          <g className="cv-tc-axis">
-            {model.ticks.map((tk) => (
-              <text key={tk.value} x={plot.left - 8} y={tk.y} textAnchor="end" dominantBaseline="middle">
-                {tk.label}
-              </text>
-            ))}
-            {model.timeLabels.map((l, i) => (
-              <text key={i} x={l.x} y={plot.bottom + 15} textAnchor={l.anchor}>
-                {l.text}
-              </text>
-            ))}
-          </g>
-          {model.series.map((s) =>
-            s.area ? <path key={"a" + s.index} d={s.area} style={{ fill: `url(#${svgId(uid, s.index)})` }} /> : null,
-          )}
+          {layers?.under}
           {model.series.map((s) =>
             s.bars ? (
               <g key={"b" + s.index} style={{ fill: s.color }}>
@@ -228,9 +249,7 @@ export function TimeChart(props: TimeChartProps) {
               </g>
             ) : null,
           )}
-          {model.series.map((s) =>
-            s.line ? <path key={"l" + s.index} className="cv-tc-line" d={s.line} style={{ stroke: s.color }} /> : null,
-          )}
+          {layers?.lines}
           {hover === null
             ? model.series.map((s) =>
                 s.end ? <circle key={"e" + s.index} cx={s.end.x} cy={s.end.y} r={3.7} style={{ fill: s.color }} /> : null,
