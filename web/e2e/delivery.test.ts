@@ -1,36 +1,13 @@
 // The project tab "仓库与工单" in demo mode, driven in headless Chromium: repositories are bound
 // and unbound, and a ticket raised from an alert by the project's agent is copied for Codex.
-import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
-import { launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
+import { describe, expect, test } from "vitest";
+import { demoPages, screenshot, type GuardedPage } from "./harness";
 
-let browser: Browser;
-let pages: PageServer;
 let page: GuardedPage;
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-  pages = await startPageServer();
-});
-afterAll(async () => {
-  await browser?.close();
-  await pages?.close();
-});
-afterEach(async () => {
-  await page?.context().close();
-});
+const openDemo = demoPages();
 
 async function open(path: string, dark = false) {
-  page = await newPage(browser, { baseURL: pages.url });
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: pages.url });
-  await page.addInitScript((theme: string) => {
-    if (sessionStorage.getItem("e2e.seeded")) return;
-    sessionStorage.setItem("e2e.seeded", "1");
-    localStorage.setItem("cv.active", "demo");
-    localStorage.setItem("cv.theme", theme);
-  }, dark ? "dark" : "light");
-  await page.goto(path);
+  page = await openDemo(path, dark);
   return page;
 }
 

@@ -5,7 +5,7 @@ import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
-import { afterEach } from "vitest";
+import { afterAll, afterEach, beforeAll } from "vitest";
 import { startStaticServer } from "./standin/static";
 
 const WEB_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
@@ -134,4 +134,40 @@ export async function screenshot(page: Page, name: string): Promise<string> {
   const file = path.join(dir, name.replace(/[^\w.-]+/g, "-") + ".png");
   await page.screenshot({ path: file, fullPage: true });
   return file;
+}
+
+/**
+ * One browser and page server for a test file and one page at a time, opened on the demo
+ * connection at 1440×900 with clipboard access; the seed runs once per page, not on reloads.
+ */
+export function demoPages() {
+  let browser: Browser;
+  let pages: PageServer;
+  let current: GuardedPage | undefined;
+  beforeAll(async () => {
+    browser = await launchBrowser();
+    pages = await startPageServer();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await pages?.close();
+  });
+  afterEach(async () => {
+    await current?.context().close();
+    current = undefined;
+  });
+  return async function open(path: string, dark = false): Promise<GuardedPage> {
+    const page = await newPage(browser, { baseURL: pages.url });
+    current = page;
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: pages.url });
+    await page.addInitScript((theme: string) => {
+      if (sessionStorage.getItem("e2e.seeded")) return;
+      sessionStorage.setItem("e2e.seeded", "1");
+      localStorage.setItem("cv.active", "demo");
+      localStorage.setItem("cv.theme", theme);
+    }, dark ? "dark" : "light");
+    await page.goto(path);
+    return page;
+  };
 }
