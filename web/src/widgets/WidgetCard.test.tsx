@@ -38,6 +38,9 @@ vi.mock("../infrastructure/map", () => ({
   ArchitectureMap: (p: { resources?: unknown[] }) => <div data-testid="map">{(p.resources ?? []).length} 个资源</div>,
   ArchitectureTrafficChart: () => <div data-testid="traffic">默认流量图</div>,
 }));
+vi.mock("../infrastructure/map/ArchitectureMap", () => ({
+  ArchitectureMap: (p: { resources?: unknown[] }) => <div data-testid="map">{(p.resources ?? []).length} 个资源</div>,
+}));
 
 const wrap = (node: ReactNode) =>
   render(
@@ -75,9 +78,10 @@ describe("widget bodies", () => {
     ["an empty table", { type: "table", data: { rows: [] } }, "暂无数据"],
     ["markdown", { type: "markdown", config: { text: "**粗体** 与 `代码`" } }, "粗体 与 代码"],
     ["an unknown kind names itself", { type: "sankey" }, "未知组件类型 sankey"],
-  ])("%s", (_name, widget, text) => {
+  ])("%s", async (_name, widget, text) => {
     const { container } = wrap(<WidgetCard widget={widget} />);
-    expect(body(container)).toBe(text);
+    // Markdown loads on first use.
+    await waitFor(() => expect(body(container)).toBe(text));
   });
 
   test("a ranking shows its limit and the toggle for all rows", async () => {
@@ -205,8 +209,8 @@ describe("project board", () => {
     expect(onAgent).toHaveBeenCalled();
   });
 
-  test("a resources widget with an invalid topology draws the map in the grid with the project's resources", () => {
+  test("a resources widget with an invalid topology draws the map in the grid with the project's resources", async () => {
     wrap(<ProjectBoard detail={detail([{ id: "bad", type: "resources", title: "架构", config: { topology: { groups: 1 } } }])} onAgent={() => {}} />);
-    expect(screen.getByTestId("map")).toHaveTextContent("1 个资源");
+    expect(await screen.findByTestId("map")).toHaveTextContent("1 个资源");
   });
 });

@@ -1,11 +1,10 @@
 // The built-in rendering of every widget kind, and display code where a view replaces it.
-import { useState } from "react";
-import { MarkdownBody } from "../agent/MarkdownBody";
+import { lazy, Suspense, useState } from "react";
 import { curveWord, formatNumber } from "../foundation/display/format";
 import { StatusIcon, StatusPill } from "../foundation/display/status";
 import { relativeTime } from "../foundation/display/time";
 import { ChangeBadge, Gauge, HourlyRunBars, Sparkline, TimeChart, levelColor, thresholdLevel } from "../infrastructure/charts";
-import { ArchitectureMap, type ArchitectureMapProps } from "../infrastructure/map";
+import type { ArchitectureMapProps } from "../infrastructure/map";
 import { useBoard } from "./board";
 import {
   alertLevel,
@@ -26,6 +25,11 @@ import {
   type WidgetRecord,
 } from "./model";
 import { DisplayCodeFrame } from "./runtime/DisplayCodeFrame";
+
+// Markdown and the map are heavy and rare on the overview: they load with the first widget that needs them.
+const MarkdownBody = lazy(() => import("../agent/MarkdownBody").then((m) => ({ default: m.MarkdownBody })));
+const ArchitectureMap = lazy(() => import("../infrastructure/map/ArchitectureMap").then((m) => ({ default: m.ArchitectureMap })));
+const bodyLoading = <div className="cv-widget-body-loading" aria-busy="true" />;
 
 type Cfg = Record<string, any>;
 type BodyProps = { config: Cfg; data: Cfg; compact: boolean };
@@ -275,6 +279,7 @@ function ResourcesBody({ widget }: { widget: WidgetRecord }) {
   const board = useBoard();
   const detail = board?.detail;
   return (
+    <Suspense fallback={bodyLoading}>
     <ArchitectureMap
       mode="project"
       resources={detail?.summary?.resources}
@@ -284,6 +289,7 @@ function ResourcesBody({ widget }: { widget: WidgetRecord }) {
       projectId={widget.projectId || detail?.summary?.project?.id}
       projectName={detail?.summary?.project?.name}
     />
+    </Suspense>
   );
 }
 
@@ -324,7 +330,11 @@ export function WidgetBody({ widget, compact = false }: { widget: WidgetRecord; 
     case "alerts":
       return <AlertsBody data={data} />;
     case "markdown":
-      return <MarkdownBody text={str(config.text)} className="cv-widget-md" />;
+      return (
+        <Suspense fallback={bodyLoading}>
+          <MarkdownBody text={str(config.text)} className="cv-widget-md" />
+        </Suspense>
+      );
     case "resources":
       return <ResourcesBody widget={widget} />;
     case "custom":
