@@ -1,5 +1,5 @@
 // The one entry point through which every board renders a widget record.
-import { lazy, Suspense, useEffect, useRef, useState, type CSSProperties } from "react";
+import { lazy, Suspense, useState, type CSSProperties } from "react";
 import { ListOrdered, MoreHorizontal, MoveHorizontal, Pin, PinOff, SlidersHorizontal, Trash2 } from "lucide-react";
 import { api, invalidate } from "../foundation/api/request";
 import { Dialog } from "../foundation/display/dialog";
@@ -22,6 +22,7 @@ import {
   type WidgetRecord,
 } from "./model";
 import "./widgets.css";
+import { useMenu } from "../foundation/display/menu";
 
 export type { WidgetRecord, WidgetView, MenuEntry } from "./model";
 export { WidgetBody } from "./bodies";
@@ -54,21 +55,7 @@ async function changeWidget(run: () => Promise<unknown>) {
 }
 
 function CardMenu({ entries, widget, onPick }: { entries: MenuEntry[]; widget: WidgetRecord; onPick: (e: MenuEntry) => void }) {
-  const [open, setOpen] = useState(false);
-  const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const outside = (e: PointerEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
-    };
-    const key = (e: KeyboardEvent) => e.key === "Escape" && setOpen(false);
-    document.addEventListener("pointerdown", outside);
-    document.addEventListener("keydown", key);
-    return () => {
-      document.removeEventListener("pointerdown", outside);
-      document.removeEventListener("keydown", key);
-    };
-  }, [open]);
+  const { open, setOpen, box } = useMenu();
   const pick = (e: MenuEntry) => {
     setOpen(false);
     onPick(e);

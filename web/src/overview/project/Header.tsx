@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { ArrowLeft, Bot, ChartLine, ListOrdered, MoreHorizontal, Pencil, Trash2 } from "lucide-react";
 import { api, invalidate } from "../../foundation/api/request";
@@ -9,6 +9,7 @@ import { notify } from "../../foundation/display/notices";
 import { StatusLamp, StatusPill } from "../../foundation/display/status";
 import type { ProjectRecord } from "../types";
 import { LiveIndicator } from "../../infrastructure/live/LiveIndicator";
+import { useMenu } from "../../foundation/display/menu";
 
 const ViewEditor = lazy(() => import("../../widgets/editors/ViewEditor"));
 const RankingEditor = lazy(() => import("../../widgets/editors/RankingEditor"));
@@ -105,21 +106,7 @@ function DeleteDialog({ project, onClose }: { project: ProjectRecord; onClose: (
 type Open = null | "rename" | "delete" | "chart" | "ranking";
 
 function ProjectMenu({ onPick }: { onPick: (o: Exclude<Open, null>) => void }) {
-  const [open, setOpen] = useState(false);
-  const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const outside = (e: PointerEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
-    };
-    const key = (e: KeyboardEvent) => e.key === "Escape" && setOpen(false);
-    document.addEventListener("pointerdown", outside);
-    document.addEventListener("keydown", key);
-    return () => {
-      document.removeEventListener("pointerdown", outside);
-      document.removeEventListener("keydown", key);
-    };
-  }, [open]);
+  const { open, setOpen, box } = useMenu();
   const pick = (o: Exclude<Open, null>) => {
     setOpen(false);
     onPick(o);
