@@ -1,6 +1,8 @@
 // The smallest WebKitGTK window: one static page from a private scheme, in a
 // window the size of the main window. With CORVANE_BENCH_FIRST_PAINT set it
-// reports the first paint the way the host does and quits.
+// reports the first paint the way the host does and quits. With
+// CORVANE_BENCH_NO_GPU set it paints without compositing, as the host does on a
+// machine without a GPU render node.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -67,6 +69,10 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1360, 880);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  if (std::getenv("CORVANE_BENCH_NO_GPU")) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

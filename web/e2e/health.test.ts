@@ -75,7 +75,10 @@ describe("health wall (demo)", () => {
     const map = page.getByRole("region", { name: "全局资源架构图" });
     expect(await map.getByRole("link", { name: "返回总控台" }).getAttribute("href")).toBe("/");
     await expect.poll(() => liveLabel().textContent(), { timeout: 15_000 }).toMatch(/^实时 \d\d:\d\d$/);
-    expect(await liveLabel().getAttribute("title")).toMatch(/^每 15 秒刷新，服务器与容器已更新 5\/5 个采集器。流量趋势读取已记录的数据。$/);
+    // The collectors answer one by one; the count reaches all five shortly after the first.
+    await expect
+      .poll(() => liveLabel().getAttribute("title"), { timeout: 15_000 })
+      .toMatch(/^每 15 秒刷新，服务器与容器已更新 5\/5 个采集器。流量趋势读取已记录的数据。$/);
 
     // Servers: the local one without a monitor, two with gauges and rates.
     const names = await cards().locator(".cv-hw-server-name").allTextContents();

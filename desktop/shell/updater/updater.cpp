@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/updater/archive.h"
+#include "shell/updater/digest.h"
 #include "shell/updater/swap.h"
 #include "shell/updater/version.h"
 
@@ -150,8 +151,8 @@ Status Updater::Install(const Context& ctx, const Release& release, const Progre
     if (!body) return body.error().Wrap("download");
     FileOut out(archive);
     if (!out.ok()) return Error::New("cannot write download");
-    crypto_hash_sha256_state sha;
-    crypto_hash_sha256_init(&sha);
+    Sha256 sha;
+    if (!sha.ok()) return Error::New("no crypto");
     std::vector<char> buf(64 * 1024);
     const std::int64_t limit = release.size + 1;
     std::int64_t count = 0;
@@ -180,15 +181,15 @@ Status Updater::Install(const Context& ctx, const Release& release, const Progre
         (*body)->Close();
         return Error::New("cannot write download");
       }
-      crypto_hash_sha256_update(&sha, reinterpret_cast<const unsigned char*>(buf.data()), *n);
+      sha.Update(buf.data(), *n);
       count += static_cast<std::int64_t>(*n);
       if (count == release.size || Clock::now() - last >= opt_.progress_interval) report();
     }
     (*body)->Close();
     if (count != release.size) return Error::New("release size mismatch");
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&sha, digest);
-    if (crypto_sign_verify_detached(sig->data(), digest, sizeof digest, key->data()) != 0) {
+    const auto digest = sha.Finish();
+    if (!sha.ok()) return Error::New("no crypto");
+    if (crypto_sign_verify_detached(sig->data(), digest.data(), digest.size(), key->data()) != 0) {
       return Error::New("invalid release signature");
     }
   }

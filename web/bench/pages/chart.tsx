@@ -119,11 +119,13 @@ const DRAW: Record<string, (host: HTMLElement) => Drawn> = { ours: drawOurs, upl
   settle();
   const first = now() - t0 + (await renderCost());
 
-  // Moves across the plot, each to a place that shows another sample.
+  // Moves across the plot, each to a place that shows another sample. The first round only
+  // warms the handlers up: a pointer reports dozens of moves a second, so the steady state counts.
   const box = drawn.target.getBoundingClientRect();
   const hover: number[] = [];
-  for (let i = 0; i < moves; i++) {
-    const x = box.left + 60 + ((i * 53) % Math.max(1, box.width - 120));
+  for (let i = -moves; i < moves; i++) {
+    const step = i < 0 ? (i + moves) * 53 + 26 : i * 53;
+    const x = box.left + 60 + (step % Math.max(1, box.width - 120));
     const y = box.top + box.height / 2;
     const changed = nextChange(drawn.watch);
     const m0 = now();
@@ -131,7 +133,8 @@ const DRAW: Record<string, (host: HTMLElement) => Drawn> = { ours: drawOurs, upl
     if (!(await changed)) throw new Error(lib + ": a hover move changed nothing");
     settle();
     const handled = now() - m0;
-    hover.push(handled + (await renderCost()));
+    const cost = handled + (await renderCost());
+    if (i >= 0) hover.push(cost);
   }
   return { first, hover: median(hover) };
 };

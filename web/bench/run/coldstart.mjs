@@ -2,7 +2,7 @@
 // prints "first-paint" once its selector shows and two frames passed), against a bare
 // WebKitGTK window loading a static page from a private scheme, under the same X display.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -14,11 +14,19 @@ const LIMIT_MS = 30_000;
 // Removed at the end: the web view's helper processes may still be writing as the host exits.
 const homes = [];
 
+function readdirSafe(dir) {
+  try {
+    return readdirSync(dir);
+  } catch {
+    return [];
+  }
+}
+
 /**
  * Milliseconds from spawn to the "first-paint" line (`spawned`) and the page's own clock at
  * that paint (`inPage`, from its navigation start); the process then quits by itself.
  */
-function firstPaint(exe, selector) {
+function firstPaint(exe, selector, extraEnv = {}) {
   const home = mkdtempSync(path.join(tmpdir(), "corvane-bench-start-"));
   const env = {
     ...process.env,
@@ -34,6 +42,7 @@ function firstPaint(exe, selector) {
     HTTP_PROXY: "http://127.0.0.1:9",
     ALL_PROXY: "http://127.0.0.1:9",
     NO_PROXY: "127.0.0.1,localhost,::1",
+    ...extraEnv,
   };
   return new Promise((resolve, reject) => {
     const t0 = performance.now();
@@ -67,12 +76,16 @@ async function main() {
     runs = await repeat(async () => {
       const host = await settled(await firstPaint(path.join(BIN, "corvane"), "form.cv-cf"));
       const bare = await settled(await firstPaint(path.join(BIN, "corvane_bench_window"), "#static"));
-      return { host: host.spawned, bare: bare.spawned, hostPage: host.inPage, barePage: bare.inPage };
+      const cpu = await settled(
+        await firstPaint(path.join(BIN, "corvane_bench_window"), "#static", { CORVANE_BENCH_NO_GPU: "1" }),
+      );
+      return { host: host.spawned, bare: bare.spawned, cpu: cpu.spawned, hostPage: host.inPage, barePage: bare.inPage };
     });
   } finally {
     for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
   const m = medians(runs);
+  const gpu = readdirSafe("/dev/dri").some((name) => name.startsWith("renderD"));
   figure({
     name: "host cold start to the connect screen's first paint",
     value: m.host,
@@ -81,6 +94,16 @@ async function main() {
     baselineName: "bare WebKitGTK window, static page",
     target: "≤ 1.2×",
     maxRatio: 1.2,
+  });
+  figure({
+    name: "host cold start, against the bare window painting as the host does",
+    value: m.host,
+    unit: "ms",
+    baseline: m.cpu,
+    baselineName: gpu
+      ? "bare window without compositing"
+      : "bare window without compositing (no GPU here: the host paints that way too)",
+    target: "— (the host's own and the page's cost on top of WebKitGTK)",
   });
   figure({
     name: "host: page navigation to the connect screen's first paint",

@@ -1,4 +1,5 @@
 import {
+  useCallback,
   useEffect,
   useId,
   useMemo,
@@ -7,6 +8,7 @@ import {
   type KeyboardEvent,
   type PointerEvent as ReactPointerEvent,
 } from "react";
+import { flushSync } from "react-dom";
 import {
   hoverTimeAt,
   layoutChart,
@@ -79,33 +81,48 @@ export function TimeChart(props: TimeChartProps) {
   const hover = hoverState && hoverState.context === context && model ? hoverState.t : null;
   const touch = useRef<{ x: number; y: number; scrolling: boolean } | null>(null);
 
+  const hovering = hover !== null;
   useEffect(() => {
-    if (hover === null) return;
+    if (!hovering) return;
     const outside = (e: PointerEvent) => {
       if (box.current && !box.current.contains(e.target as Node)) setHoverState(null);
     };
     document.addEventListener("pointerdown", outside);
     return () => document.removeEventListener("pointerdown", outside);
-  }, [hover]);
+  }, [hovering]);
 
-  const pointerX = (e: ReactPointerEvent) => e.clientX - e.currentTarget.getBoundingClientRect().left;
-  const hoverAt = (e: ReactPointerEvent) => {
+  type AnyPointer = Pick<PointerEvent, "clientX" | "clientY" | "pointerType"> & { currentTarget: EventTarget | null };
+  const pointerX = (e: AnyPointer) => e.clientX - (e.currentTarget as Element).getBoundingClientRect().left;
+  const hoverAt = (e: AnyPointer) => {
     if (!model) return;
     const t = hoverTimeAt(model, pointerX(e), { asOf, bucketMinutes, customTimeLabel: !!timeLabel });
-    setHoverState(t === null ? null : { t, context });
+    // Committed within the event, so the crosshair shows in the next frame rather than after
+    // a scheduler hop.
+    flushSync(() => setHoverState((prev) => (t === null ? null : prev && prev.t === t && prev.context === context ? prev : { t, context })));
   };
+  const onMove = (e: PointerEvent) => {
+    if (e.pointerType !== "touch") return hoverAt(e);
+    const start = touch.current;
+    if (!start || start.scrolling) return;
+    const intent = touchMove(e.clientX - start.x, e.clientY - start.y);
+    if (intent === "scroll") start.scrolling = true;
+    else if (intent === "scrub") hoverAt(e);
+  };
+  // Moves arrive as often as the pointer reports them: a plain listener skips building a
+  // synthetic event for each.
+  const moveRef = useRef(onMove);
+  moveRef.current = onMove;
+  const [plotEl, setPlotEl] = useState<HTMLDivElement | null>(null);
+  useEffect(() => {
+    if (!plotEl) return;
+    const move = (e: PointerEvent) => moveRef.current(e);
+    plotEl.addEventListener("pointermove", move);
+    return () => plotEl.removeEventListener("pointermove", move);
+  }, [plotEl]);
 
   const handlers = {
     onPointerDown: (e: ReactPointerEvent) => {
       if (e.pointerType === "touch") touch.current = { x: e.clientX, y: e.clientY, scrolling: false };
-    },
-    onPointerMove: (e: ReactPointerEvent) => {
-      if (e.pointerType !== "touch") return hoverAt(e);
-      const start = touch.current;
-      if (!start || start.scrolling) return;
-      const intent = touchMove(e.clientX - start.x, e.clientY - start.y);
-      if (intent === "scroll") start.scrolling = true;
-      else if (intent === "scrub") hoverAt(e);
     },
     onPointerUp: (e: ReactPointerEvent) => {
       if (e.pointerType !== "touch") return;
@@ -131,12 +148,16 @@ export function TimeChart(props: TimeChartProps) {
     },
   };
 
-  const ref = (el: HTMLDivElement | null) => {
-    box.current = el;
-    setBox(el);
-  };
+  // Stable, so a re-render does not detach and attach it (each of which sets state).
+  const ref = useCallback(
+    (el: HTMLDivElement | null) => {
+      box.current = el;
+      setBox(el);
+    },
+    [setBox],
+  );
 
-  // Grid, axes, areas and lines do not change with the hover; as memoised elements they are
+  // Grid, axes, areas, lines and the legend do not change with the hover; as memoised elements they are
   // skipped when only the pointer moves.
   const layers = useMemo(() => {
     if (!model) return null;
@@ -183,6 +204,16 @@ export function TimeChart(props: TimeChartProps) {
           )}
         </>
       ),
+      legend: (
+        <div className="cv-tc-legend">
+          {model.series.map((s) => (
+            <span key={s.index} className="cv-tc-legend-item">
+              <i className="cv-swatch" style={{ background: s.color }} />
+              {s.label}
+            </span>
+          ))}
+        </div>
+      ),
       lines: (
         <>
           {model.series.map((s) =>
@@ -214,17 +245,8 @@ export function TimeChart(props: TimeChartProps) {
   return (
     <div ref={ref} className={"cv-tc" + (props.className ? " " + props.className : "")}>
       {model.oneSampleEach ? <div className="cv-tc-note">首个采样点 · 下次采集后显示趋势线</div> : null}
-      {several && showLegend ? (
-        <div className="cv-tc-legend">
-          {model.series.map((s) => (
-            <span key={s.index} className="cv-tc-legend-item">
-              <i className="cv-swatch" style={{ background: s.color }} />
-              {s.label}
-            </span>
-          ))}
-        </div>
-      ) : null}
-      <div className="cv-tc-plot" tabIndex={0} {...handlers}>
+      {several && showLegend ? layers?.legend : null}
+      <div className="cv-tc-plot" tabIndex={0} ref={setPlotEl} {...handlers}>
         <svg
           width={width}
           height={height}
@@ -255,17 +277,20 @@ export function TimeChart(props: TimeChartProps) {
                 s.end ? <circle key={"e" + s.index} cx={s.end.x} cy={s.end.y} r={3.7} style={{ fill: s.color }} /> : null,
               )
             : null}
-          {hovered ? (
-            <g className="cv-tc-hover">
-              <line x1={hx} x2={hx} y1={plot.top} y2={plot.bottom} />
+        </svg>
+        {hovered ? (
+          // Its own layer: a pointer move repaints the crosshair, not the lines under it.
+          <svg className="cv-tc-hover" width={width} height={height} viewBox={`0 0 ${width} ${height}`} aria-hidden="true">
+            <g transform={`translate(${hx} 0)`}>
+              <line x1={0} x2={0} y1={plot.top} y2={plot.bottom} />
               {hovered.map(({ s, sample }) =>
                 s.kind !== "bar" && sample ? (
-                  <circle key={s.index} cx={hx} cy={model.y(sample.v)} r={4} style={{ fill: s.color }} />
+                  <circle key={s.index} cx={0} cy={model.y(sample.v)} r={4} style={{ fill: s.color }} />
                 ) : null,
               )}
             </g>
-          ) : null}
-        </svg>
+          </svg>
+        ) : null}
         {hovered && hover !== null ? (
           <div className="cv-tc-tip" role="tooltip" style={{ left: tooltipLeft(hx, width), top: several ? 28 : 4 }}>
             <div className="cv-tc-tip-head">

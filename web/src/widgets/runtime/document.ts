@@ -89,7 +89,7 @@ export function baseStyle(scheme: "dark" | "light"): string {
     `--shadow:0 6px 22px color-mix(in srgb,var(--text) 14%,transparent)}`,
     `html,body{background:transparent}`,
     `*,*::before,*::after{box-sizing:border-box}`,
-    `body{margin:0;font:14px/1.45 system-ui,-apple-system,"Segoe UI","PingFang SC","Microsoft YaHei","Noto Sans CJK SC",sans-serif;overflow-wrap:anywhere}`,
+    `body{margin:0;font:14px/1.45 system-ui,-apple-system,"Segoe UI","Noto Sans CJK SC","PingFang SC","Microsoft YaHei",sans-serif;overflow-wrap:anywhere}`,
     `.rows{display:flex;flex-direction:column;gap:6px}`,
     `.row{display:flex;align-items:center;justify-content:space-between;gap:10px;min-width:0}`,
     `.muted{color:var(--muted)}`,
