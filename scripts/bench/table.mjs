@@ -14,7 +14,8 @@ const rows = figures.map((f) => {
   const ratio = f.baseline ? f.value / f.baseline : null;
   const checks = [];
   if (f.max != null) checks.push(f.value <= f.max);
-  if (f.maxRatio != null && ratio != null) checks.push(ratio <= f.maxRatio);
+  // Equal medians may still differ in the last bits of a float.
+  if (f.maxRatio != null && ratio != null) checks.push(ratio <= f.maxRatio * (1 + 1e-9));
   if (f.ok != null) checks.push(Boolean(f.ok));
   return { ...f, ratio, ok: checks.length ? checks.every(Boolean) : null };
 });

@@ -107,7 +107,7 @@ const TYPES = {
 };
 
 /** Serves a built tree on loopback; extension-less paths get index.html, as the host does. */
-export async function serveDir(root) {
+export async function serveDir(root, { isolated = [] } = {}) {
   const server = http.createServer((req, res) => {
     const pathname = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
     let file = path.resolve(root, "." + pathname);
@@ -121,7 +121,13 @@ export async function serveDir(root) {
       ok = true;
     }
     if (!ok) return res.writeHead(404).end();
-    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream", "Cache-Control": "no-store" });
+    const headers = { "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream", "Cache-Control": "no-store" };
+    // Cross-origin isolation gives the page a clock finer than Chromium's default 0.1 ms.
+    if (isolated.some((page) => pathname.startsWith(`/${page}/`))) {
+      headers["Cross-Origin-Opener-Policy"] = "same-origin";
+      headers["Cross-Origin-Embedder-Policy"] = "require-corp";
+    }
+    res.writeHead(200, headers);
     createReadStream(file).pipe(res);
   });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));

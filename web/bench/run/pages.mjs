@@ -10,7 +10,8 @@ const PAGES = process.env.BENCH_PAGES_DIR ?? path.join(ROOT, "build-bench/pages"
 const only = process.argv.slice(2);
 const want = (name) => only.length === 0 || only.includes(name);
 
-const server = await serveDir(PAGES);
+// Sub-millisecond figures need the finer clock.
+const server = await serveDir(PAGES, { isolated: ["chart"] });
 const browser = await launchBrowser();
 
 /** Opens a bench page fresh ("name" or "name?query") and evaluates `call` once it is loaded. */
