@@ -164,6 +164,7 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     const mon = page.getByRole("dialog", { name: "lingxi-api 容器" });
     await mon.locator(".cv-mon-log-row").first().waitFor({ timeout: 15_000 });
     expect(await mon.getByText("当前内存 812 MB").count()).toBe(1);
+    await expect.poll(() => mon.locator(".cv-tc-line").count(), { timeout: 15_000 }).toBe(1);
     await page.keyboard.press("Escape");
 
     await hk.locator(".cv-srv-tile-name").click();

@@ -19,7 +19,7 @@ import { deliveryOperation, repositoryLinks } from "./delivery";
 import { fail } from "./errors";
 import { dayCounter, lastValue, rangeHours, recentPoints, utc8Midnight } from "./reads";
 import { INGEST_TOKEN, MASK, type Channel, type Json, type Project, type Widget } from "./records";
-import { round1 } from "./series";
+import { round1, type Point } from "./series";
 import { shareOperation } from "./shares";
 import { iso, type World } from "./world";
 
@@ -241,6 +241,23 @@ function externalKeys(r: Req): unknown {
   return { token: KEY_PREFIX + id };
 }
 
+const containerSeries = (pts: (key: string) => Point[]) => ({
+  cpu_pct: pts("cpu_pct"),
+  mem_mb: pts("mem_mb"),
+  net_rx_mb_total: pts("net_rx_mb_total"),
+  net_tx_mb_total: pts("net_tx_mb_total"),
+});
+
+/** "Run now": the collector reports what it last saw, as of this moment. */
+function collectorRun(r: Req) {
+  const { world } = r;
+  const c = world.records.collectors.find((x) => x.id === r.segs[2]);
+  if (!c) fail("采集器不存在");
+  const col = c!;
+  col.lastRun = iso(world.nowSec());
+  return { id: col.id, status: col.status, message: col.message, durationMs: col.lastDurationMs, values: col.lastValues ?? {} };
+}
+
 function collectorHistory(r: Req) {
   const { world } = r;
   const c = world.records.collectors.find((x) => x.id === r.segs[2]);
@@ -261,7 +278,7 @@ function collectorHistory(r: Req) {
     host: srv?.host ?? "",
     project: proj?.name ?? "",
     container: text(col.config.container),
-    series: {
+    series: col.type === "docker" ? containerSeries(pts) : {
       cpu_pct: pts("cpu_pct"),
       mem_pct: mem,
       mem_used_mb: mem.map((p) => ({ t: p.t, v: round1(p.v * 79.4) })),
@@ -563,6 +580,7 @@ const rules: Rule[] = [
     },
   },
   { when: (r) => is(r, "/api/collectors/*/history", "GET"), answer: collectorHistory },
+  { when: (r) => is(r, "/api/collectors/*/run", "POST"), answer: collectorRun },
   { when: (r) => is(r, "/api/servers", "GET"), answer: (r) => r.world.records.servers.map((s) => serverRecord(r.world, s)) },
   {
     // Acknowledge and close change the demo's alert in memory, like every other demo change.

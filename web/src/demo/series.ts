@@ -92,6 +92,20 @@ export const SERIES_TABLE: SeriesDef[] = [
   S("prj_mira", "eo.visits_5m", 970, 0, 85, 720, { floor: 2, profile: 0 }),
   S("prj_mira", "eo.traffic_mb_5m", 84, 60, 30, 48, { floor: 2 }),
   S("prj_mira", "web.up", 1, 0, 0, 24),
+  // Containers; last in the table so the series above keep their values. Traffic totals only
+  // grow, from 24 h ago to the collector's last reading.
+  S("prj_lingxi", "ctr.l4.cpu_pct", 12.4, 5, 4, 24, { floor: 0.5 }),
+  S("prj_lingxi", "ctr.l4.mem_mb", 812, 40, 20, 24),
+  S("prj_lingxi", "ctr.l4.net_rx_mb_total", 17_527.2, 0, 0, 24, { trend: 3.1 }),
+  S("prj_lingxi", "ctr.l4.net_tx_mb_total", 24_042.8, 0, 0, 24, { trend: 4.4 }),
+  S("prj_lingxi", "ctr.l5.cpu_pct", 31, 12, 8, 24, { floor: 1 }),
+  S("prj_lingxi", "ctr.l5.mem_mb", 1204, 90, 30, 24),
+  S("prj_lingxi", "ctr.l5.net_rx_mb_total", 2_980.8, 0, 0, 24, { trend: 0.9 }),
+  S("prj_lingxi", "ctr.l5.net_tx_mb_total", 1_064.8, 0, 0, 24, { trend: 0.4 }),
+  S("prj_beidou", "ctr.b2.cpu_pct", 22.1, 8, 6, 24, { floor: 1 }),
+  S("prj_beidou", "ctr.b2.mem_mb", 640, 30, 12, 24),
+  S("prj_beidou", "ctr.b2.net_rx_mb_total", 51_014.4, 0, 0, 24, { trend: 6.2 }),
+  S("prj_beidou", "ctr.b2.net_tx_mb_total", 58_917.6, 0, 0, 24, { trend: 7.3 }),
 ];
 
 /** project -> metric -> points (oldest first). */

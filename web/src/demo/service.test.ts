@@ -113,7 +113,18 @@ describe("request rules", () => {
       expect(v.series.net_rx_kbps).toEqual([]);
       expect(v.logs).toHaveLength(1);
     }],
-    ["GET", "/api/metrics?project=prj_beidou", undefined, (v) => expect(v).toEqual(["gw.qps", "gw.error_pct", "srv.sh2.cpu_pct", "srv.sh2.mem_pct", "srv.sh2.disk_pct", "srv.sh2.disk_free_gb"])],
+    ["GET", "/api/collectors/col_l4/history?range=1h", undefined, (v) => {
+      expect(v).toMatchObject({ type: "docker", container: "lingxi-api" });
+      expect(v.series.cpu_pct).toHaveLength(12);
+      expect(v.series.mem_mb).toHaveLength(12);
+      const rx = v.series.net_rx_mb_total.map((p: any) => p.v);
+      expect(rx).toEqual([...rx].sort((a, b) => a - b));
+      expect(rx[rx.length - 1]).toBe(18_420);
+    }],
+    ["POST", "/api/collectors/col_l2/run", {}, (v) => {
+      expect(v).toMatchObject({ id: "col_l2", status: "ok", message: "HTTP 200 · 176ms", values: { up: 1, latency_ms: 176 } });
+    }],
+    ["GET", "/api/metrics?project=prj_beidou", undefined, (v) => expect(v).toEqual(["gw.qps", "gw.error_pct", "srv.sh2.cpu_pct", "srv.sh2.mem_pct", "srv.sh2.disk_pct", "srv.sh2.disk_free_gb", "ctr.b2.cpu_pct", "ctr.b2.mem_mb", "ctr.b2.net_rx_mb_total", "ctr.b2.net_tx_mb_total"])],
     ["GET", "/api/metrics?project=prj_lingxi&metric=cdn.visits_5m&range=7d&points=100", undefined, (v) => {
       expect(v).toHaveLength(96); // 2016 points in runs of 21
       expect(v[0].t).toBeGreaterThan(NOW - 168 * 3600);
@@ -186,6 +197,7 @@ describe("request rules", () => {
     ["DELETE", "/api/external-agent/keys/key_nope", undefined, "密钥不存在"],
     ["PATCH", "/api/resources/res_nope", { endpoint: "x" }, "资源不存在"],
     ["GET", "/api/collectors/col_nope/history", undefined, "采集器不存在"],
+    ["POST", "/api/collectors/col_nope/run", {}, "采集器不存在"],
     ["POST", "/api/public/status", { token: "demo_nope" }, "看板不存在或已停止分享"],
     ["POST", "/api/public/status", {}, "看板不存在或已停止分享"],
     ["GET", "/api/agent/sessions/ses_nope", undefined, "会话不存在"],
