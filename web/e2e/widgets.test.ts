@@ -3,7 +3,7 @@
 import http from "node:http";
 import type net from "node:net";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from "vitest";
-import type { Browser, FrameLocator } from "playwright-core";
+import type { Browser, FrameLocator, Locator } from "playwright-core";
 import { launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
 import { startStandin, type Fallback, type Standin } from "./standin/server";
 import { demoBackend, type DemoBackend } from "./standin/demo-backend";
@@ -104,6 +104,24 @@ const custom = (id: string, code: string, extra: Record<string, unknown> = {}): 
   data: { metrics: { value: 7 } },
   updatedAt: new Date().toISOString(),
 });
+
+/**
+ * Opens a card's menu and picks an entry. The board may still be moving as its sections load,
+ * and the menu closes when the pointer leaves it, so the pair is retried until the pick lands.
+ */
+async function pickFromMenu(card: Locator, entry: string) {
+  const until = Date.now() + 15_000;
+  for (;;) {
+    try {
+      const item = page.getByRole("menuitem", { name: entry });
+      if (!(await item.isVisible())) await card.getByRole("button", { name: "组件菜单" }).click();
+      await item.click({ timeout: 2_000 });
+      return;
+    } catch (err) {
+      if (Date.now() > until) throw err;
+    }
+  }
+}
 
 const frameOf = (id: string): FrameLocator => page.frameLocator(`.cv-widget[data-widget="${id}"] iframe`);
 const frameEl = (id: string) => page.locator(`.cv-widget[data-widget="${id}"] iframe`);
@@ -263,8 +281,7 @@ describe("the demo's widgets and the editors", () => {
 
   test("the view editor previews, refuses to save a failing preview, and saves a good one", async () => {
     await open("demo", "/projects/" + PROJECT);
-    await paid().getByRole("button", { name: "组件菜单" }).click();
-    await page.getByRole("menuitem", { name: "自定义组件" }).click();
+    await pickFromMenu(paid(), "自定义组件");
     const dialog = page.getByRole("dialog", { name: "自定义组件 · 付费转化（自定义组件）" });
     const code = dialog.getByRole("textbox", { name: "组件代码" });
     const save = dialog.getByRole("button", { name: "保存到看板" });
@@ -310,8 +327,7 @@ describe("the demo's widgets and the editors", () => {
   test("pinned-card code runs in the overview's tile", async () => {
     await open("demo", "/projects/" + PROJECT);
     const card = page.locator('.cv-widget[data-widget="w1"]');
-    await card.getByRole("button", { name: "组件菜单" }).click();
-    await page.getByRole("menuitem", { name: "自定义组件" }).click();
+    await pickFromMenu(card, "自定义组件");
     const dialog = page.getByRole("dialog");
     await dialog.getByText("首页置顶卡片 · 独立 JSX").click();
     await dialog.getByRole("textbox", { name: "首页置顶卡片代码" }).fill("function Widget({ ctx }) { return <strong>迷你 {ctx.fmt(ctx.widget.value)}</strong> }");
@@ -329,7 +345,7 @@ describe("the demo's widgets and the editors", () => {
     const frame = tile.locator(".cv-tile-mini iframe");
     await expect.poll(() => frame.count(), { timeout: 15_000 }).toBe(1);
     await expect.poll(() => tile.frameLocator("iframe").locator("strong").textContent({ timeout: 15_000 }), { timeout: 15_000 }).toMatch(/^迷你 \d/);
-    expect(await frame.evaluate((el) => el.getBoundingClientRect().height)).toBe(72);
+    expect(await frame.evaluate((el) => el.getBoundingClientRect().height)).toBeCloseTo(72, 2);
     await fullShot("widgets-mini-tile");
   });
 
@@ -456,8 +472,7 @@ describe("looks", () => {
   test("the view editor, dark", async () => {
     await open("demo", "/projects/" + PROJECT, { dark: true });
     const card = page.locator(".cv-widget", { has: page.getByRole("heading", { name: "前后端延迟" }) });
-    await card.getByRole("button", { name: "组件菜单" }).click();
-    await page.getByRole("menuitem", { name: "自定义组件" }).click();
+    await pickFromMenu(card, "自定义组件");
     const dialog = page.getByRole("dialog");
     await dialog.getByLabel("载入模板").selectOption("柱线组合");
     await dialog.getByRole("button", { name: "预览" }).click();
