@@ -18,7 +18,7 @@ import { cdnUsage } from "./cdn";
 import { deliveryOperation, repositoryLinks } from "./delivery";
 import { fail } from "./errors";
 import { dayCounter, lastValue, rangeHours, recentPoints, utc8Midnight } from "./reads";
-import { INGEST_TOKEN, MASK, type Channel, type Json, type Project, type Widget } from "./records";
+import { INGEST_TOKEN, MASK, type Channel, type Collector, type Json, type Project, type Widget } from "./records";
 import { round1, type Point } from "./series";
 import { shareOperation } from "./shares";
 import { iso, type World } from "./world";
@@ -248,21 +248,22 @@ const containerSeries = (pts: (key: string) => Point[]) => ({
   net_tx_mb_total: pts("net_tx_mb_total"),
 });
 
+function collectorOf(r: Req): Collector {
+  const c = r.world.records.collectors.find((x) => x.id === r.segs[2]);
+  if (!c) fail("采集器不存在");
+  return c!;
+}
+
 /** "Run now": the collector reports what it last saw, as of this moment. */
 function collectorRun(r: Req) {
-  const { world } = r;
-  const c = world.records.collectors.find((x) => x.id === r.segs[2]);
-  if (!c) fail("采集器不存在");
-  const col = c!;
-  col.lastRun = iso(world.nowSec());
+  const col = collectorOf(r);
+  col.lastRun = iso(r.world.nowSec());
   return { id: col.id, status: col.status, message: col.message, durationMs: col.lastDurationMs, values: col.lastValues ?? {} };
 }
 
 function collectorHistory(r: Req) {
   const { world } = r;
-  const c = world.records.collectors.find((x) => x.id === r.segs[2]);
-  if (!c) fail("采集器不存在");
-  const col = c!;
+  const col = collectorOf(r);
   const hours = rangeHours(r.query.get("range") ?? "24h");
   const now = world.nowSec();
   const pts = (key: string) => (col.metricPrefix ? recentPoints(world.points(col.projectId, col.metricPrefix + key), now, hours) : []);

@@ -1,20 +1,16 @@
 // The shared task log: the project task cards, filterable, with their details.
 import { useEffect, useMemo, useState, type CSSProperties } from "react";
-import { Search } from "lucide-react";
 import { EmptyState } from "../foundation/display/empty";
 import {
   DEFAULT_FILTERS,
-  KNOWN_STATUSES,
   PAGE,
   boardRows,
   clockStep,
   moreLabel,
-  statusLabel,
   type Filters,
-  type StatusFilter,
   type Task,
 } from "../overview/tasks/model";
-import { TaskCard } from "../overview/tasks/parts";
+import { StatusSummary, TaskCard, TaskSearch } from "../overview/tasks/parts";
 import { TaskDetailDialog } from "../overview/tasks/dialogs";
 import "../overview/tasks/tasks.css";
 
@@ -56,36 +52,9 @@ export function PublicTasks({ tasks, columns }: { tasks: Task[]; columns: number
 
   return (
     <div className="cv-tasks cv-pb-tasks">
-      <div className="cv-task-summary" role="group" aria-label="按任务状态筛选">
-        {(["all", ...KNOWN_STATUSES] as StatusFilter[]).map((s) => {
-          const pressed = filters.status === s;
-          return (
-            <button
-              key={s}
-              type="button"
-              className="cv-task-summary-btn"
-              data-status={s}
-              aria-pressed={pressed}
-              onClick={() => change({ status: pressed || s === "all" ? "all" : s })}
-            >
-              <span>{s === "all" ? "全部任务" : statusLabel(s)}</span>
-              <span className="cv-task-summary-count cv-num">{counts[s]}</span>
-            </button>
-          );
-        })}
-      </div>
+      <StatusSummary status={filters.status} counts={counts} onPick={(status) => change({ status })} />
       <div className="cv-task-tools">
-        <label className="cv-task-search">
-          <Search size={15} aria-hidden="true" />
-          <input
-            className="cv-input"
-            type="search"
-            aria-label="搜索任务"
-            placeholder="搜索任务、ID 或消息"
-            value={filters.search}
-            onChange={(e) => change({ search: e.target.value })}
-          />
-        </label>
+        <TaskSearch value={filters.search} onChange={(search) => change({ search })} />
       </div>
       {rows.length === 0 ? (
         <div className="cv-card">

@@ -74,7 +74,7 @@ function CardMenu({ entries, widget, onPick }: { entries: MenuEntry[]; widget: W
         <MoreHorizontal size={16} aria-hidden="true" />
       </button>
       {open ? (
-        <div className="cv-wmenu" role="menu">
+        <div className="cv-menu cv-wmenu" role="menu">
           {entries.map((e) => {
             switch (e) {
               case "custom":
@@ -104,7 +104,7 @@ function CardMenu({ entries, widget, onPick }: { entries: MenuEntry[]; widget: W
                 );
               case "delete":
                 return (
-                  <button key={e} type="button" role="menuitem" className="cv-wmenu-danger" onClick={() => pick(e)}>
+                  <button key={e} type="button" role="menuitem" className="cv-menu-danger" onClick={() => pick(e)}>
                     <Trash2 size={15} aria-hidden="true" /> 删除组件
                   </button>
                 );

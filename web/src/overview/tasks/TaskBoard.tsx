@@ -7,7 +7,6 @@ import { EmptyState } from "../../foundation/display/empty";
 import { Skeleton } from "../../foundation/display/skeleton";
 import {
   DEFAULT_FILTERS,
-  KNOWN_STATUSES,
   ORDERINGS,
   PAGE,
   TIME_FILTERS,
@@ -16,14 +15,12 @@ import {
   groupsOf,
   moreLabel,
   showGroupSelect,
-  statusLabel,
   type Filters,
   type KnownStatus,
   type Ordering,
-  type StatusFilter,
   type Task,
 } from "./model";
-import { TaskCard } from "./parts";
+import { StatusSummary, TaskCard, TaskSearch } from "./parts";
 import { ReportDialog, TaskDetailDialog } from "./dialogs";
 import "./tasks.css";
 
@@ -101,26 +98,13 @@ export function TaskBoard({ projectId, ingestUrl, ingestToken }: TaskBoardProps)
   if (query.data === undefined) return <Skeleton kind="tasks" />;
 
   const summary = (
-    <div className="cv-task-summary" role="group" aria-label="按任务状态筛选">
-      {(["all", ...KNOWN_STATUSES] as StatusFilter[]).map((s) => {
-        const pressed = filters.status === s;
-        return (
-          <button
-            key={s}
-            type="button"
-            className="cv-task-summary-btn"
-            data-status={s}
-            aria-pressed={pressed}
-            disabled={tasks.length === 0}
-            onClick={() => change({ status: pressed || s === "all" ? "all" : s })}
-          >
-            {STATUS_ICONS[s]}
-            <span>{s === "all" ? "全部任务" : statusLabel(s)}</span>
-            <span className="cv-task-summary-count cv-num">{counts[s]}</span>
-          </button>
-        );
-      })}
-    </div>
+    <StatusSummary
+      status={filters.status}
+      counts={counts}
+      icons={STATUS_ICONS}
+      disabled={tasks.length === 0}
+      onPick={(status) => change({ status })}
+    />
   );
 
   let body: ReactNode;
@@ -145,17 +129,7 @@ export function TaskBoard({ projectId, ingestUrl, ingestToken }: TaskBoardProps)
     body = (
       <>
         <div className="cv-task-tools">
-          <label className="cv-task-search">
-            <Search size={15} aria-hidden="true" />
-            <input
-              className="cv-input"
-              type="search"
-              aria-label="搜索任务"
-              placeholder="搜索任务、ID 或消息"
-              value={filters.search}
-              onChange={(e) => change({ search: e.target.value })}
-            />
-          </label>
+          <TaskSearch value={filters.search} onChange={(search) => change({ search })} />
           {showGroupSelect(groups, filters.group) ? (
             <select
               className="cv-select"

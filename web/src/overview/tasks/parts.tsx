@@ -1,4 +1,5 @@
-import { Copy } from "lucide-react";
+import type { ReactNode } from "react";
+import { Copy, Search } from "lucide-react";
 import { copyText } from "../../foundation/display/copy";
 import { relativeTime } from "../../foundation/display/time";
 import {
@@ -10,6 +11,8 @@ import {
   progressText,
   statusLabel,
   statusLamp,
+  KNOWN_STATUSES,
+  type StatusFilter,
   type Task,
 } from "./model";
 
@@ -87,5 +90,59 @@ export function CopyIdButton({ value }: { value: string }) {
     >
       <Copy size={15} aria-hidden="true" />
     </button>
+  );
+}
+
+/** The status buttons over a task list: each filters to its status, pressing it again shows all. */
+export function StatusSummary({
+  status,
+  counts,
+  onPick,
+  icons,
+  disabled,
+}: {
+  status: StatusFilter;
+  counts: Record<StatusFilter, number>;
+  onPick: (status: StatusFilter) => void;
+  icons?: Record<StatusFilter, ReactNode>;
+  disabled?: boolean;
+}) {
+  return (
+    <div className="cv-task-summary" role="group" aria-label="按任务状态筛选">
+      {(["all", ...KNOWN_STATUSES] as StatusFilter[]).map((s) => {
+        const pressed = status === s;
+        return (
+          <button
+            key={s}
+            type="button"
+            className="cv-task-summary-btn"
+            data-status={s}
+            aria-pressed={pressed}
+            disabled={disabled}
+            onClick={() => onPick(pressed || s === "all" ? "all" : s)}
+          >
+            {icons?.[s]}
+            <span>{s === "all" ? "全部任务" : statusLabel(s)}</span>
+            <span className="cv-task-summary-count cv-num">{counts[s]}</span>
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+export function TaskSearch({ value, onChange }: { value: string; onChange: (search: string) => void }) {
+  return (
+    <label className="cv-task-search">
+      <Search size={15} aria-hidden="true" />
+      <input
+        className="cv-input"
+        type="search"
+        aria-label="搜索任务"
+        placeholder="搜索任务、ID 或消息"
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      />
+    </label>
   );
 }
