@@ -20,19 +20,24 @@ function Chain({ summary }: { summary: ProjectSummary }) {
   if (!chain.nodes.length) return <div className="cv-lane-chain cv-muted">未关联资源</div>;
   return (
     <div className="cv-lane-chain">
-      {chain.nodes.map((n, i) => (
-        <Fragment key={n.id}>
-          {i > 0 ? (
-            <span className="cv-lane-arrow" aria-hidden="true">
-              →
-            </span>
-          ) : null}
+      {chain.nodes.map((n, i) => {
+        const node = (
           <span className="cv-lane-node" title={n.tooltip}>
             {n.state ? <StatusLamp status={n.state} /> : <KindIcon kind={n.kind} />}
             <span>{n.label}</span>
           </span>
-        </Fragment>
-      ))}
+        );
+        if (i === 0) return <Fragment key={n.id}>{node}</Fragment>;
+        // The arrow wraps with the node it points to, so no line ends in an arrow.
+        return (
+          <span key={n.id} className="cv-lane-step">
+            <span className="cv-lane-arrow" aria-hidden="true">
+              →
+            </span>
+            {node}
+          </span>
+        );
+      })}
       {chain.more > 0 ? <span className="cv-lane-more">+{chain.more}</span> : null}
     </div>
   );

@@ -1,10 +1,13 @@
 import {
+  memo,
   useCallback,
   useEffect,
   useId,
   useMemo,
+  useLayoutEffect,
   useRef,
   useState,
+  useSyncExternalStore,
   type KeyboardEvent,
   type PointerEvent as ReactPointerEvent,
 } from "react";
@@ -47,6 +50,29 @@ export type TimeChartProps = {
 
 type Hover = { t: number; context: string };
 
+// The hovered time lives outside React state: a pointer move re-renders only the crosshair and
+// the tooltip, while the chart body follows just whether (and, for bars, where) it is hovered.
+type HoverStore = { get(): Hover | null; set(next: Hover | null): void; subscribe(listener: () => void): () => void };
+
+function hoverStore(): HoverStore {
+  let value: Hover | null = null;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => value,
+    set(next) {
+      if (next === value) return;
+      value = next;
+      listeners.forEach((l) => l());
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
+
+const hoverIn = (h: Hover | null, context: string) => (h && h.context === context ? h.t : null);
+
 export function TimeChart(props: TimeChartProps) {
   const {
     series,
@@ -77,11 +103,19 @@ export function TimeChart(props: TimeChartProps) {
   // The hover belongs to the layout it was made in; a new width, span, bucket or unit drops it.
   const spanMinutes = from !== undefined && to !== undefined ? Math.round((to - from) / 60) : "";
   const context = `${width}|${spanMinutes}|${bucketMinutes ?? ""}|${unit}`;
-  const [hoverState, setHoverState] = useState<Hover | null>(null);
-  const hover = hoverState && hoverState.context === context && model ? hoverState.t : null;
+  const [store] = useState(hoverStore);
+  const setHoverState = store.set;
+  const hasBars = !!model?.series.some((s) => s.bars);
+  // null, or the hovered bar's time, or true when a line chart is hovered anywhere.
+  const bodySnapshot = () => {
+    const t = model ? hoverIn(store.get(), context) : null;
+    return t === null ? null : hasBars ? t : true;
+  };
+  const bodyHover = useSyncExternalStore(store.subscribe, bodySnapshot, bodySnapshot);
+  const hovering = bodyHover !== null;
+  const hoveredBar = typeof bodyHover === "number" ? bodyHover : null;
   const touch = useRef<{ x: number; y: number; scrolling: boolean } | null>(null);
 
-  const hovering = hover !== null;
   useEffect(() => {
     if (!hovering) return;
     const outside = (e: PointerEvent) => {
@@ -98,7 +132,8 @@ export function TimeChart(props: TimeChartProps) {
     const t = hoverTimeAt(model, pointerX(e), { asOf, bucketMinutes, customTimeLabel: !!timeLabel });
     // Committed within the event, so the crosshair shows in the next frame rather than after
     // a scheduler hop.
-    flushSync(() => setHoverState((prev) => (t === null ? null : prev && prev.t === t && prev.context === context ? prev : { t, context })));
+    const prev = store.get();
+    flushSync(() => store.set(t === null ? null : prev && prev.t === t && prev.context === context ? prev : { t, context }));
   };
   const onMove = (e: PointerEvent) => {
     if (e.pointerType !== "touch") return hoverAt(e);
@@ -143,7 +178,7 @@ export function TimeChart(props: TimeChartProps) {
       if (e.key === "Escape") return setHoverState(null);
       if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
       e.preventDefault();
-      const t = stepTime(snapTimes(model, { asOf, bucketMinutes }), hover, e.key === "ArrowLeft" ? -1 : 1);
+      const t = stepTime(snapTimes(model, { asOf, bucketMinutes }), hoverIn(store.get(), context), e.key === "ArrowLeft" ? -1 : 1);
       setHoverState(t === null ? null : { t, context });
     },
   };
@@ -234,13 +269,8 @@ export function TimeChart(props: TimeChartProps) {
     );
   }
 
-  const { plot } = model;
   const several = model.series.length > 1;
   const valueText = (v: number) => (formatValue ? formatValue(v) : smallValue(v, decimals) + (unit ? " " + unit : ""));
-  const hx = hover !== null ? model.x(hover) : 0;
-  const rule = { asOf, bucketMinutes };
-  const hovered =
-    hover === null ? null : model.series.map((s) => ({ s, sample: sampleAt(s, hover, rule) }));
 
   return (
     <div ref={ref} className={"cv-tc" + (props.className ? " " + props.className : "")}>
@@ -265,47 +295,116 @@ export function TimeChart(props: TimeChartProps) {
                     y={b.y}
                     width={b.w}
                     height={b.h}
-                    opacity={hover !== null && b.t !== hover ? 0.5 : 0.94}
+                    opacity={hoveredBar !== null && b.t !== hoveredBar ? 0.5 : 0.94}
                   />
                 ))}
               </g>
             ) : null,
           )}
           {layers?.lines}
-          {hover === null
+          {!hovering
             ? model.series.map((s) =>
                 s.end ? <circle key={"e" + s.index} cx={s.end.x} cy={s.end.y} r={3.7} style={{ fill: s.color }} /> : null,
               )
             : null}
         </svg>
-        {hovered ? (
-          // Its own layer: a pointer move repaints the crosshair, not the lines under it.
-          <svg className="cv-tc-hover" width={width} height={height} viewBox={`0 0 ${width} ${height}`} aria-hidden="true">
-            <g transform={`translate(${hx} 0)`}>
-              <line x1={0} x2={0} y1={plot.top} y2={plot.bottom} />
-              {hovered.map(({ s, sample }) =>
-                s.kind !== "bar" && sample ? (
-                  <circle key={s.index} cx={0} cy={model.y(sample.v)} r={4} style={{ fill: s.color }} />
-                ) : null,
-              )}
-            </g>
-          </svg>
-        ) : null}
-        {hovered && hover !== null ? (
-          <div className="cv-tc-tip" role="tooltip" style={{ left: tooltipLeft(hx, width), top: several ? 28 : 4 }}>
-            <div className="cv-tc-tip-head">
-              {tooltipHead(hover, { tooltipTime, bucketMinutes }, Date.now() / 1000)}
-            </div>
-            {hovered.map(({ s, sample }) => (
-              <div key={s.index} className="cv-tc-tip-row">
-                <i className="cv-swatch" style={{ background: s.color }} />
-                <span className="cv-tc-tip-label">{s.label}</span>
-                <b>{sample ? valueText(sample.v) : "—"}</b>
-              </div>
-            ))}
-          </div>
-        ) : null}
+        <HoverLayer
+          store={store}
+          context={context}
+          model={model}
+          width={width}
+          height={height}
+          several={several}
+          asOf={asOf}
+          bucketMinutes={bucketMinutes}
+          tooltipTime={tooltipTime}
+          valueText={valueText}
+        />
       </div>
     </div>
   );
 }
+
+type HoverLayerProps = {
+  store: HoverStore;
+  context: string;
+  model: NonNullable<ReturnType<typeof layoutChart>>;
+  width: number;
+  height: number;
+  several: boolean;
+  asOf: boolean;
+  bucketMinutes?: number;
+  tooltipTime?: (t: number) => string;
+  valueText: (v: number) => string;
+};
+
+// React mounts the crosshair and the tooltip when the hover starts and draws their fixed parts;
+// where they stand and what they read is written straight into the elements on every move, as
+// a pointer reports dozens of moves a second. React never renders those values, so the two never
+// disagree.
+const HoverLayer = memo(function HoverLayer(props: HoverLayerProps) {
+  const { store, context, model, width, height, several } = props;
+  const shown = () => hoverIn(store.get(), context) !== null;
+  const hovering = useSyncExternalStore(store.subscribe, shown, shown);
+  const group = useRef<SVGGElement>(null);
+  const dots = useRef<(SVGCircleElement | null)[]>([]);
+  const tip = useRef<HTMLDivElement>(null);
+  const head = useRef<HTMLDivElement>(null);
+  const values = useRef<(HTMLElement | null)[]>([]);
+  const latest = useRef(props);
+  latest.current = props;
+
+  useLayoutEffect(() => {
+    if (!hovering) return;
+    const paint = () => {
+      const { model, context, width, asOf, bucketMinutes, tooltipTime, valueText } = latest.current;
+      const t = hoverIn(store.get(), context);
+      if (t === null) return;
+      const hx = model.x(t);
+      const rule = { asOf, bucketMinutes };
+      group.current?.setAttribute("transform", `translate(${hx} 0)`);
+      model.series.forEach((s, i) => {
+        const sample = sampleAt(s, t, rule);
+        const dot = dots.current[i];
+        if (dot) {
+          dot.style.display = sample ? "" : "none";
+          if (sample) dot.setAttribute("cy", String(model.y(sample.v)));
+        }
+        const value = values.current[i];
+        if (value) value.textContent = sample ? valueText(sample.v) : "—";
+      });
+      if (head.current) head.current.textContent = tooltipHead(t, { tooltipTime, bucketMinutes }, Date.now() / 1000);
+      if (tip.current) tip.current.style.left = tooltipLeft(hx, width) + "px";
+    };
+    paint();
+    return store.subscribe(paint);
+  });
+
+  if (!hovering) return null;
+  const { plot } = model;
+  return (
+    <>
+      {/* Its own layer: a pointer move repaints the crosshair, not the lines under it. */}
+      <svg className="cv-tc-hover" width={width} height={height} viewBox={`0 0 ${width} ${height}`} aria-hidden="true">
+        <g ref={group}>
+          <line x1={0} x2={0} y1={plot.top} y2={plot.bottom} />
+          {model.series.map((s, i) =>
+            s.kind !== "bar" ? (
+              <circle key={s.index} ref={(el) => void (dots.current[i] = el)} cx={0} r={4} style={{ fill: s.color }} />
+            ) : null,
+          )}
+        </g>
+      </svg>
+      <div ref={tip} className="cv-tc-tip" role="tooltip" style={{ top: several ? 28 : 4 }}>
+        <div ref={head} className="cv-tc-tip-head" />
+        {model.series.map((s, i) => (
+          <div key={s.index} className="cv-tc-tip-row">
+            <i className="cv-swatch" style={{ background: s.color }} />
+            <span className="cv-tc-tip-label">{s.label}</span>
+            <b ref={(el) => void (values.current[i] = el)} />
+          </div>
+        ))}
+      </div>
+    </>
+  );
+});
