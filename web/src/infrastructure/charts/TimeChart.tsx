@@ -325,6 +325,9 @@ export function TimeChart(props: TimeChartProps) {
   );
 }
 
+// Half the crosshair layer's width: room for a dot (radius 4) and its outline.
+const CROSS_HALF = 6;
+
 type HoverLayerProps = {
   store: HoverStore;
   context: string;
@@ -343,10 +346,10 @@ type HoverLayerProps = {
 // a pointer reports dozens of moves a second. React never renders those values, so the two never
 // disagree.
 const HoverLayer = memo(function HoverLayer(props: HoverLayerProps) {
-  const { store, context, model, width, height, several } = props;
+  const { store, context, model, height, several } = props;
   const shown = () => hoverIn(store.get(), context) !== null;
   const hovering = useSyncExternalStore(store.subscribe, shown, shown);
-  const group = useRef<SVGGElement>(null);
+  const layer = useRef<SVGSVGElement>(null);
   const dots = useRef<(SVGCircleElement | null)[]>([]);
   const tip = useRef<HTMLDivElement>(null);
   const head = useRef<HTMLDivElement>(null);
@@ -362,7 +365,7 @@ const HoverLayer = memo(function HoverLayer(props: HoverLayerProps) {
       if (t === null) return;
       const hx = model.x(t);
       const rule = { asOf, bucketMinutes };
-      group.current?.setAttribute("transform", `translate(${hx} 0)`);
+      if (layer.current) layer.current.style.transform = `translateX(${hx - CROSS_HALF}px)`;
       model.series.forEach((s, i) => {
         const sample = sampleAt(s, t, rule);
         const dot = dots.current[i];
@@ -384,16 +387,21 @@ const HoverLayer = memo(function HoverLayer(props: HoverLayerProps) {
   const { plot } = model;
   return (
     <>
-      {/* Its own layer: a pointer move repaints the crosshair, not the lines under it. */}
-      <svg className="cv-tc-hover" width={width} height={height} viewBox={`0 0 ${width} ${height}`} aria-hidden="true">
-        <g ref={group}>
-          <line x1={0} x2={0} y1={plot.top} y2={plot.bottom} />
-          {model.series.map((s, i) =>
-            s.kind !== "bar" ? (
-              <circle key={s.index} ref={(el) => void (dots.current[i] = el)} cx={0} r={4} style={{ fill: s.color }} />
-            ) : null,
-          )}
-        </g>
+      {/* A narrow layer of its own that slides with the pointer: the lines under it are not repainted. */}
+      <svg
+        ref={layer}
+        className="cv-tc-hover"
+        width={CROSS_HALF * 2}
+        height={height}
+        viewBox={`${-CROSS_HALF} 0 ${CROSS_HALF * 2} ${height}`}
+        aria-hidden="true"
+      >
+        <line x1={0} x2={0} y1={plot.top} y2={plot.bottom} />
+        {model.series.map((s, i) =>
+          s.kind !== "bar" ? (
+            <circle key={s.index} ref={(el) => void (dots.current[i] = el)} cx={0} r={4} style={{ fill: s.color }} />
+          ) : null,
+        )}
       </svg>
       <div ref={tip} className="cv-tc-tip" role="tooltip" style={{ top: several ? 28 : 4 }}>
         <div ref={head} className="cv-tc-tip-head" />
