@@ -26,12 +26,13 @@ type Drawn = { target: Element; watch: Element; move(x: number, y: number): void
 function drawOurs(host: HTMLElement): Drawn {
   const root = createRoot(host);
   flushSync(() => root.render(<TimeChart series={series} kind="line" width={WIDTH} height={HEIGHT} />));
-  const target = host.querySelector(".cv-tc-plot")!;
+  // Moves go to the plot's listener, at places over the drawn chart (the plot box spans the page).
+  const plot = host.querySelector(".cv-tc-plot")!;
   return {
-    target,
+    target: plot.querySelector("svg")!,
     watch: host,
     move: (x, y) =>
-      target.dispatchEvent(
+      plot.dispatchEvent(
         new PointerEvent("pointermove", { clientX: x, clientY: y, pointerType: "mouse", pointerId: 1, isPrimary: true, bubbles: true }),
       ),
   };

@@ -57,7 +57,7 @@ async function chart() {
   const runs = await repeat(async () => {
     const out = {};
     for (const lib of ["ours", "uplot", "svg"]) {
-      const r = await onPage("chart?lib=" + lib, (moves) => window.benchChart(moves), 15);
+      const r = await onPage("chart?lib=" + lib, (moves) => window.benchChart(moves), 40);
       out[lib + "First"] = r.first;
       out[lib + "Hover"] = r.hover;
     }
