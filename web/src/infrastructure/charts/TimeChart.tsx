@@ -325,6 +325,14 @@ export function TimeChart(props: TimeChartProps) {
   );
 }
 
+// Changes the element's one text node in place rather than replacing it: the layout keeps
+// its text object and only reshapes the new characters.
+function setText(el: Element, text: string) {
+  const node = el.firstChild;
+  if (node && node.nodeType === Node.TEXT_NODE && !node.nextSibling) node.nodeValue = text;
+  else el.textContent = text;
+}
+
 // Half the crosshair layer's width: room for a dot (radius 4) and its outline.
 const CROSS_HALF = 6;
 
@@ -374,9 +382,9 @@ const HoverLayer = memo(function HoverLayer(props: HoverLayerProps) {
           if (sample) dot.setAttribute("cy", String(model.y(sample.v)));
         }
         const value = values.current[i];
-        if (value) value.textContent = sample ? valueText(sample.v) : "—";
+        if (value) setText(value, sample ? valueText(sample.v) : "—");
       });
-      if (head.current) head.current.textContent = tooltipHead(t, { tooltipTime, bucketMinutes }, Date.now() / 1000);
+      if (head.current) setText(head.current, tooltipHead(t, { tooltipTime, bucketMinutes }, Date.now() / 1000));
       if (tip.current) tip.current.style.left = tooltipLeft(hx, width) + "px";
     };
     paint();
