@@ -1,5 +1,4 @@
 import {
-  memo,
   useCallback,
   useEffect,
   useId,
@@ -22,6 +21,7 @@ import {
   tooltipLeft,
   touchMove,
 } from "./chartLayout";
+import { valueStore, type ValueStore } from "../../foundation/display/valueStore";
 import { smallValue } from "./format";
 import type { ChartSeries, SeriesKind } from "./types";
 import { svgId, useElementWidth } from "./useWidth";
@@ -52,24 +52,8 @@ type Hover = { t: number; context: string };
 
 // The hovered time lives outside React state: a pointer move re-renders only the crosshair and
 // the tooltip, while the chart body follows just whether (and, for bars, where) it is hovered.
-type HoverStore = { get(): Hover | null; set(next: Hover | null): void; subscribe(listener: () => void): () => void };
-
-function hoverStore(): HoverStore {
-  let value: Hover | null = null;
-  const listeners = new Set<() => void>();
-  return {
-    get: () => value,
-    set(next) {
-      if (next === value) return;
-      value = next;
-      listeners.forEach((l) => l());
-    },
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-  };
-}
+type HoverStore = ValueStore<Hover | null>;
+const hoverStore = (): HoverStore => valueStore<Hover | null>(null);
 
 const hoverIn = (h: Hover | null, context: string) => (h && h.context === context ? h.t : null);
 
@@ -104,7 +88,6 @@ export function TimeChart(props: TimeChartProps) {
   const spanMinutes = from !== undefined && to !== undefined ? Math.round((to - from) / 60) : "";
   const context = `${width}|${spanMinutes}|${bucketMinutes ?? ""}|${unit}`;
   const [store] = useState(hoverStore);
-  const setHoverState = store.set;
   const hasBars = !!model?.series.some((s) => s.bars);
   // null, or the hovered bar's time, or true when a line chart is hovered anywhere.
   const bodySnapshot = () => {
@@ -119,7 +102,7 @@ export function TimeChart(props: TimeChartProps) {
   useEffect(() => {
     if (!hovering) return;
     const outside = (e: PointerEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) setHoverState(null);
+      if (box.current && !box.current.contains(e.target as Node)) store.set(null);
     };
     document.addEventListener("pointerdown", outside);
     return () => document.removeEventListener("pointerdown", outside);
@@ -170,16 +153,16 @@ export function TimeChart(props: TimeChartProps) {
     },
     // Touch pointers "leave" right after lifting; only a mouse leaving clears the hover.
     onPointerLeave: (e: ReactPointerEvent) => {
-      if (e.pointerType !== "touch") setHoverState(null);
+      if (e.pointerType !== "touch") store.set(null);
     },
-    onBlur: () => setHoverState(null),
+    onBlur: () => store.set(null),
     onKeyDown: (e: KeyboardEvent<HTMLDivElement>) => {
       if (!model) return;
-      if (e.key === "Escape") return setHoverState(null);
+      if (e.key === "Escape") return store.set(null);
       if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
       e.preventDefault();
       const t = stepTime(snapTimes(model, { asOf, bucketMinutes }), hoverIn(store.get(), context), e.key === "ArrowLeft" ? -1 : 1);
-      setHoverState(t === null ? null : { t, context });
+      store.set(t === null ? null : { t, context });
     },
   };
 
@@ -353,7 +336,7 @@ type HoverLayerProps = {
 // where they stand and what they read is written straight into the elements on every move, as
 // a pointer reports dozens of moves a second. React never renders those values, so the two never
 // disagree.
-const HoverLayer = memo(function HoverLayer(props: HoverLayerProps) {
+function HoverLayer(props: HoverLayerProps) {
   const { store, context, model, height, several } = props;
   const shown = () => hoverIn(store.get(), context) !== null;
   const hovering = useSyncExternalStore(store.subscribe, shown, shown);
@@ -423,4 +406,4 @@ const HoverLayer = memo(function HoverLayer(props: HoverLayerProps) {
       </div>
     </>
   );
-});
+}

@@ -1,5 +1,6 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { Maximize2, Minus, Plus } from "lucide-react";
+import { valueStore } from "../../foundation/display/valueStore";
 import {
   clampTransform,
   heightHint,
@@ -39,22 +40,8 @@ export type MapViewportProps = {
 type ToolbarState = { scale: number; min: number };
 
 // The toolbar is the only React piece that follows the transform; the sheet is moved through its style.
-function createToolbarStore() {
-  let state: ToolbarState = { scale: 1, min: 0.2 };
-  const listeners = new Set<() => void>();
-  return {
-    get: () => state,
-    set(next: ToolbarState) {
-      if (next.scale === state.scale && next.min === state.min) return;
-      state = next;
-      listeners.forEach((l) => l());
-    },
-    subscribe(l: () => void) {
-      listeners.add(l);
-      return () => listeners.delete(l);
-    },
-  };
-}
+const createToolbarStore = () =>
+  valueStore<ToolbarState>({ scale: 1, min: 0.2 }, (a, b) => a.scale === b.scale && a.min === b.min);
 
 const platformName = () => (typeof navigator !== "undefined" ? navigator.platform || navigator.userAgent || "" : "");
 const EPS = 1e-6;
