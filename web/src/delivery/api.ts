@@ -1,9 +1,16 @@
 import { queryOptions } from "@tanstack/react-query";
 import { api, invalidate, invalidateKey } from "../foundation/api/request";
+import { obj, records, text } from "../foundation/api/shape";
 
 const path = (projectId: string) => "/api/projects/" + encodeURIComponent(projectId) + "/delivery";
 
-export const getDelivery = (projectId: string, signal?: AbortSignal) => api.get<unknown>(path(projectId), signal);
+export const deliveryShape = obj({
+  repos: records({ name: text, url: text, branch: text, head: text, error: text }),
+  releases: records({ repoId: text, sha: text, version: text, at: text, status: text }),
+  tickets: records({ title: text, at: text, status: text, severity: text }),
+});
+
+export const getDelivery = (projectId: string, signal?: AbortSignal) => api.get<unknown>(path(projectId), signal, deliveryShape);
 
 export const deliveryQuery = (projectId: string) =>
   queryOptions({

@@ -12,11 +12,14 @@ describe("shared queries", () => {
   test.each([
     ["an array", [{ id: "alt_1" }, { id: "alt_2" }], 2],
     ["a count", { count: 7 }, 7],
-    ["nothing usable", { items: [] }, 0],
+    // Not a count the badge can show: an error, never a quiet zero.
+    ["nothing usable", { items: [] }, "服务端返回的数据格式不对"],
+    ["a login page", "<html>", "服务端返回的内容无法识别（可能被代理或登录页拦截）"],
   ])("firing count from %s", async (_n, body, want) => {
-    const fetch = vi.fn(async (_url: string) => new Response(JSON.stringify(body)));
+    const fetch = vi.fn(async (_url: string) => new Response(typeof body === "string" ? body : JSON.stringify(body)));
     vi.stubGlobal("fetch", fetch);
-    await expect(getFiringCount()).resolves.toBe(want);
+    if (typeof want === "number") await expect(getFiringCount()).resolves.toBe(want);
+    else await expect(getFiringCount()).rejects.toMatchObject({ name: "RequestError", message: want, status: 200 });
     expect(fetch.mock.calls[0][0]).toBe("http://127.0.0.1:9/api/alerts?status=firing&count=1");
   });
 

@@ -1,5 +1,6 @@
 import { getActiveConnection } from "../connections/store";
 import { RequestError } from "./errors";
+import { checked, type Guard } from "./shape";
 import { bodyFor, errorMessage, headersFor, isOpenCall, isSuccess, joinUrl, parseBody, type Method } from "./protocol";
 
 export { RequestError } from "./errors";
@@ -13,8 +14,11 @@ function failureText(err: unknown): string {
   return err instanceof Error ? err.message : String(err);
 }
 
-/** The one request function: adds the key, reads the answer, turns failures into RequestError. */
-export async function request<T = unknown>(method: Method, path: string, body?: unknown, signal?: AbortSignal): Promise<T> {
+/**
+ * The one request function: adds the key, reads the answer, turns failures into RequestError.
+ * With a guard, an answer that is not the shape its caller reads is a RequestError too.
+ */
+export async function request<T = unknown>(method: Method, path: string, body?: unknown, signal?: AbortSignal, guard?: Guard): Promise<T> {
   const conn = getActiveConnection();
   if (!conn) throw new RequestError("未连接服务器", 0);
   const payload = bodyFor(method, body);
@@ -26,7 +30,8 @@ export async function request<T = unknown>(method: Method, path: string, body?: 
     } catch (err) {
       throw new RequestError("无法加载演示数据：" + failureText(err), 0);
     }
-    return (await demo.demoRequest(method, path, payload)) as T;
+    const answer = await demo.demoRequest(method, path, payload);
+    return guard ? checked<T>(answer, 200, guard) : (answer as T);
   }
 
   const hasBody = payload !== undefined;
@@ -48,12 +53,12 @@ export async function request<T = unknown>(method: Method, path: string, body?: 
 
   const parsed = parseBody(text);
   if (!isSuccess(res.status)) throw new RequestError(errorMessage(res.status, parsed), res.status);
-  return parsed as T;
+  return guard ? checked<T>(parsed, res.status, guard) : (parsed as T);
 }
 
 export const api = {
-  get: <T = unknown>(path: string, signal?: AbortSignal) => request<T>("GET", path, undefined, signal),
-  post: <T = unknown>(path: string, body?: unknown) => request<T>("POST", path, body ?? {}),
-  patch: <T = unknown>(path: string, body?: unknown) => request<T>("PATCH", path, body ?? {}),
-  delete: <T = unknown>(path: string) => request<T>("DELETE", path),
+  get: <T = unknown>(path: string, signal?: AbortSignal, guard?: Guard) => request<T>("GET", path, undefined, signal, guard),
+  post: <T = unknown>(path: string, body?: unknown, guard?: Guard) => request<T>("POST", path, body ?? {}, undefined, guard),
+  patch: <T = unknown>(path: string, body?: unknown, guard?: Guard) => request<T>("PATCH", path, body ?? {}, undefined, guard),
+  delete: <T = unknown>(path: string, guard?: Guard) => request<T>("DELETE", path, undefined, undefined, guard),
 };
