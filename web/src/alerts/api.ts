@@ -1,5 +1,6 @@
 import { useCallback, useState } from "react";
 import { api, invalidate } from "../foundation/api/request";
+import { obj } from "../foundation/api/shape";
 import { errorMessage } from "../foundation/display/errorLine";
 import { notify } from "../foundation/display/notices";
 
@@ -35,7 +36,7 @@ export async function deleteRule(id: string): Promise<boolean> {
 /** Runs an action; the answer's output, or null after a failure (already shown as a notice). */
 export async function runAction(id: string): Promise<string | null> {
   try {
-    const res = await api.post<{ output?: unknown } | null>(`/api/actions/${seg(id)}/run`, {});
+    const res = await api.post<{ output?: unknown } | null>(`/api/actions/${seg(id)}/run`, {}, obj());
     const out = res && typeof res === "object" ? res.output : undefined;
     void invalidate("project", "activity");
     return typeof out === "string" ? out : out === undefined || out === null ? "" : String(out);

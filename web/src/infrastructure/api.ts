@@ -1,10 +1,25 @@
 // The infrastructure endpoints: plain fetchers and the query options of the server screens.
 
 import { queryOptions } from "@tanstack/react-query";
+import { serverShape } from "../foundation/api/queries";
 import { api, queryClient } from "../foundation/api/request";
+import { anything, dict, list, obj, opt, records, str, text } from "../foundation/api/shape";
 import type { DiscoverResult, ServerDetail } from "./types";
 
 const seg = encodeURIComponent;
+
+export const serverDetailShape = obj({
+  server: opt(serverShape),
+  projects: records({ name: text }),
+  samples: opt(list(obj({ id: text, type: text, status: text }))),
+  live: opt(obj()),
+});
+const discoverShape = obj({
+  facts: opt(dict(anything)),
+  containers: opt(list(obj({ name: text, image: text, state: text, status: text, ports: text }))),
+  dockerNote: text,
+  disks: opt(list(str)),
+});
 
 export const patchCollector = (id: string, body: { interval: number } | { enabled: boolean }) =>
   api.patch("/api/collectors/" + seg(id), body);
@@ -17,7 +32,7 @@ export const deleteResource = (id: string) => api.delete("/api/resources/" + seg
 export type AddServerBody = { name: string; host: string; port: number; user: string; password: string; privateKey: string };
 
 export const addServer = (body: AddServerBody) => api.post<unknown>("/api/servers", body);
-export const discoverServer = (id: string) => api.post<DiscoverResult>("/api/servers/" + seg(id) + "/discover", {});
+export const discoverServer = (id: string) => api.post<DiscoverResult>("/api/servers/" + seg(id) + "/discover", {}, discoverShape);
 export const monitorServer = (id: string, body: { projectId: string; interval: number }) =>
   api.post<unknown>("/api/servers/" + seg(id) + "/monitor", body);
 export const resetHostKey = (id: string) => api.patch("/api/servers/" + seg(id), { resetHostKey: true });
@@ -27,6 +42,6 @@ export const deleteServer = (id: string) => api.delete("/api/servers/" + seg(id)
 export const serverDetailQuery = (id: string) =>
   queryOptions({
     queryKey: ["servers", id],
-    queryFn: ({ signal }) => api.get<ServerDetail>("/api/servers/" + seg(id), signal),
+    queryFn: ({ signal }) => api.get<ServerDetail>("/api/servers/" + seg(id), signal, serverDetailShape),
     refetchInterval: () => (queryClient.getQueryData(["live-server", id]) === true ? false : 30_000),
   });

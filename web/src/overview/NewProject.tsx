@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { Bot, Plus } from "lucide-react";
 import { api, invalidate } from "../foundation/api/request";
+import { obj, text } from "../foundation/api/shape";
 import { Dialog } from "../foundation/display/dialog";
 import { errorMessage } from "../foundation/display/errorLine";
 import { Field } from "../foundation/display/field";
@@ -25,7 +26,7 @@ export function NewProjectDialog({ onClose }: { onClose: () => void }) {
     setBusy(true);
     try {
       // The name goes as typed; only the check for blank trims it.
-      const created = await api.post<{ id?: string }>("/api/projects", { name, description });
+      const created = await api.post<{ id?: string }>("/api/projects", { name, description }, obj({ id: text }));
       void invalidate("overview");
       onClose();
       if (created?.id) navigate("/projects/" + encodeURIComponent(created.id));

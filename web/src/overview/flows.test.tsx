@@ -63,7 +63,7 @@ describe("new project", () => {
     const name = screen.getByPlaceholderText("例如 灵犀写作");
     await waitFor(() => expect(name).toHaveFocus());
     await userEvent.type(name, "  灯塔 {Enter}");
-    expect(post).toHaveBeenCalledWith("/api/projects", { name: "  灯塔 ", description: "" });
+    expect(post).toHaveBeenCalledWith("/api/projects", { name: "  灯塔 ", description: "" }, expect.any(Function));
     await waitFor(() => expect(screen.getByTestId("where")).toHaveTextContent("/projects/prj_9"));
     expect(screen.queryByRole("dialog")).toBeNull();
   });

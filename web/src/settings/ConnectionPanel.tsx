@@ -2,6 +2,7 @@ import { useState } from "react";
 import { useNavigate } from "react-router";
 import { KeyRound, LoaderCircle, LogOut, Plug } from "lucide-react";
 import { api } from "../foundation/api/request";
+import { obj, str } from "../foundation/api/shape";
 import { leaveConnection, saveConnection, type Connection } from "../foundation/connections/store";
 import { Dialog } from "../foundation/display/dialog";
 import { errorMessage } from "../foundation/display/errorLine";
@@ -13,7 +14,7 @@ export const ROTATE_QUESTION = "生成新连接密钥后，其他设备需要重
 /** Asks for a new key and saves the connection again under it; the old key stays when anything fails. */
 export async function rotateKey(connection: Connection): Promise<boolean> {
   try {
-    const res = await api.post<{ token?: unknown }>("/api/settings/rotate-token", {});
+    const res = await api.post<{ token?: unknown }>("/api/settings/rotate-token", {}, obj({ token: str }));
     const token = typeof res?.token === "string" ? res.token.trim() : "";
     if (!token) throw new Error("服务端没有返回新的连接密钥");
     // Same address, so the stored record keeps its id and stays the active one.

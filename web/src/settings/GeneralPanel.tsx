@@ -1,6 +1,8 @@
 import { useRef, useState } from "react";
 import { Save, SlidersHorizontal } from "lucide-react";
+import { settingsShape } from "../foundation/api/queries";
 import { api, invalidate, queryClient } from "../foundation/api/request";
+import { opt } from "../foundation/api/shape";
 import { errorMessage } from "../foundation/display/errorLine";
 import { Field } from "../foundation/display/field";
 import { notify } from "../foundation/display/notices";
@@ -26,7 +28,7 @@ export function GeneralPanel({ settings }: { settings: Settings | undefined }) {
     const at = edits.current;
     setSaving(true);
     try {
-      const answer = await api.patch("/api/settings", form);
+      const answer = await api.patch("/api/settings", form, opt(settingsShape));
       await queryClient.cancelQueries({ queryKey: ["settings"] });
       if (answer && typeof answer === "object") queryClient.setQueryData(["settings"], answer);
       if (edits.current === at) setEdited(null);

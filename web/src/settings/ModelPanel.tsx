@@ -1,6 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Brain, ListChecks, LoaderCircle, Save, Search } from "lucide-react";
 import { api, invalidate } from "../foundation/api/request";
+import { list as listOf, obj, opt, text } from "../foundation/api/shape";
 import { ErrorLine, errorMessage } from "../foundation/display/errorLine";
 import { Field } from "../foundation/display/field";
 import { notify } from "../foundation/display/notices";
@@ -25,6 +26,8 @@ import {
   type ModelSettings,
   type Protocol,
 } from "./modelConfig";
+
+const discoveredShape = obj({ models: opt(listOf()), baseUrl: text });
 
 type Props = { settings: ModelSettings | undefined; loading: boolean; error: unknown };
 
@@ -70,7 +73,7 @@ export function ModelPanel({ settings, loading, error }: Props) {
     setBusy("discover");
     setDiscoverError("");
     try {
-      const res = await api.post<{ models?: unknown; baseUrl?: unknown }>("/api/settings/models/discover", discoverBody(form));
+      const res = await api.post<{ models?: unknown; baseUrl?: unknown }>("/api/settings/models/discover", discoverBody(form), discoveredShape);
       const list = Array.isArray(res?.models) ? res.models.filter((m): m is string => typeof m === "string") : [];
       const base = typeof res?.baseUrl === "string" && res.baseUrl ? res.baseUrl : null;
       setValues(base ? { models: list, baseUrl: base } : { models: list });

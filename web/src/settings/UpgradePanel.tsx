@@ -20,6 +20,7 @@ import {
   statusPath,
   upgradeKey,
   type UpdateStatus,
+  updateStatusShape,
 } from "./upgrade";
 
 // The upgrade script sits beside the installer on the download server.
@@ -67,7 +68,7 @@ export function UpgradePanel({ connection, settings }: { connection: Connection;
   const status = useQuery<UpdateStatus>({
     queryKey,
     // Read at call time: following switches the request to the one without a fresh check.
-    queryFn: ({ signal }) => api.get<UpdateStatus>(statusPath(followedRef.current !== null), signal),
+    queryFn: ({ signal }) => api.get<UpdateStatus>(statusPath(followedRef.current !== null), signal, updateStatusShape),
     enabled: offered && !sending,
     retry: false,
     staleTime: 0,
@@ -121,7 +122,7 @@ export function UpgradePanel({ connection, settings }: { connection: Connection;
     setFollowed(version);
     await queryClient.cancelQueries({ queryKey });
     try {
-      const answer = await api.post<UpdateStatus>("/api/update", { version });
+      const answer = await api.post<UpdateStatus>("/api/update", { version }, updateStatusShape);
       queryClient.setQueryData(queryKey, answer);
     } catch (err) {
       if (err instanceof RequestError && err.status === 0) {

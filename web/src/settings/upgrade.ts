@@ -1,4 +1,7 @@
 // The server upgrade panel's rules: which phases are busy, when following ends, what the idle panel shows.
+import { bool, obj, opt, text } from "../foundation/api/shape";
+
+export const updateStatusShape = obj({ current: text, latest: text, available: opt(bool), phase: text, target: text, message: text, reason: text });
 
 export type UpdateStatus = {
   current?: string;

@@ -5,8 +5,8 @@ import { anything, bool, count, dict, either, list, num, obj, opt, records, str,
 // The shapes these views read from each answer; anything else is an error, never an empty view.
 const counts = opt(dict(num));
 
-const widget = obj({ id: text, projectId: text, type: str, title: text, size: text, order: count, config: opt(obj()), data: opt(obj()) });
-const widgets = opt(list(widget));
+export const widgetShape = obj({ id: text, projectId: text, type: str, title: text, size: text, order: count, config: opt(obj()), data: opt(obj()) });
+const widgets = opt(list(widgetShape));
 const activity = obj({ id: str, projectId: text, kind: text, text, at: text });
 const projectSummary = obj({
   project: obj({ id: str, name: str, description: text, tags: opt(list(str)), memory: text }),
@@ -35,7 +35,8 @@ export const projectShape = obj({
   servers: opt(list()),
   live: opt(obj({ total: count, fresh: count, lastRun: text })),
 });
-export const serversShape = list(obj({ id: str, name: text, host: text, port: count, tags: opt(list(str)), status: text, projectIds: opt(list(str)) }));
+export const serverShape = obj({ id: str, name: text, host: text, port: count, tags: opt(list(str)), status: text, projectIds: opt(list(str)) });
+export const serversShape = list(serverShape);
 export const alertsShape = list(
   obj({ id: str, projectId: text, severity: text, title: text, message: text, status: text, count, failedProbes: opt(list(str)), deliveries: opt(list()) }),
 );

@@ -1,5 +1,6 @@
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { api } from "../../foundation/api/request";
+import { either, list, num, obj, opt, str } from "../../foundation/api/shape";
 import type { DailyUsageSeries, Sample } from "./types";
 
 const MINUTE = 60_000;
@@ -26,16 +27,20 @@ export const isDailyUsage = (v: unknown): v is DailyUsageSeries =>
 /** Samples of a metric answer, whichever form the server chose. */
 export const samplesOf = (v: unknown): Sample[] => (Array.isArray(v) ? v : isDailyUsage(v) ? v.points : []);
 
-// Fetchers.
+// Fetchers. A sample may leave its value out (a gap); its time is always a number.
+const sample = obj({ t: num, v: opt(num) });
+export const samplesShape = either(list(sample), obj({ points: list(sample) }));
+export const metricNamesShape = list(str);
+
 
 export const getMetricNames = (project: string, signal?: AbortSignal) =>
-  api.get<string[]>(metricsPath({ project }), signal).then((v) => (Array.isArray(v) ? v : []));
+  api.get<string[]>(metricsPath({ project }), signal, metricNamesShape);
 
 export const getMetricSamples = (p: Omit<MetricSamplesParams, "display">, signal?: AbortSignal) =>
-  api.get<Sample[]>(metricsPath({ project: p.project, metric: p.metric, range: p.range, points: p.points }), signal).then(samplesOf);
+  api.get<Sample[]>(metricsPath({ project: p.project, metric: p.metric, range: p.range, points: p.points }), signal, samplesShape).then(samplesOf);
 
 export const getMetricDisplay = (p: MetricSamplesParams & { display: MetricDisplay }, signal?: AbortSignal) =>
-  api.get<Sample[] | DailyUsageSeries>(metricsPath({ ...p }), signal);
+  api.get<Sample[] | DailyUsageSeries>(metricsPath({ ...p }), signal, samplesShape);
 
 // Query options.
 

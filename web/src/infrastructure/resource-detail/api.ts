@@ -1,9 +1,22 @@
 import { keepPreviousData, queryOptions } from "@tanstack/react-query";
 import { api } from "../../foundation/api/request";
+import { count, dict, list, obj, opt, text } from "../../foundation/api/shape";
 import type { ResourceDetailSettings } from "../map/types";
 import type { UsageResponse } from "./usage";
 
 const seg = encodeURIComponent;
+
+const usageShape = obj({
+  metrics: opt(list(obj())),
+  series: opt(dict(opt(obj({ points: opt(list(obj())), value: count })))),
+  step: count,
+  start: count,
+  end: count,
+  range: text,
+  ranges: opt(list()),
+  title: text,
+  console: text,
+});
 
 export const patchResource = (id: string, body: { serverId: string } | { detail: ResourceDetailSettings | Record<string, never> }) =>
   api.patch("/api/resources/" + seg(id), body);
@@ -15,6 +28,7 @@ export const getResourceUsage = (projectId: string, resourceId: string, range: s
   api.get<UsageResponse>(
     "/api/projects/" + seg(projectId) + "/resources/" + seg(resourceId) + "/usage?range=" + seg(range),
     signal,
+    usageShape,
   );
 
 /** Vendor usage is read live: never retried, never kept once the panel closes, fetched on every mount. */

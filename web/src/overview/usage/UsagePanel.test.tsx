@@ -106,7 +106,7 @@ describe("usage panel", () => {
     show(widget());
     await user.click(screen.getByRole("button", { name: "7 天" }));
     expect(screen.getByRole("status", { name: "正在加载用量趋势" })).toBeTruthy();
-    expect(get).toHaveBeenCalledWith("/api/boards/overview?range=7d", expect.anything());
+    expect(get).toHaveBeenCalledWith("/api/boards/overview?range=7d", expect.anything(), expect.any(Function));
     release();
     await screen.findByText("用量加载失败");
     expect(screen.getByText("无法获取该时间段的用量")).toBeTruthy();

@@ -3,6 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Bell, FlaskConical, Pencil, Plus, Send, Trash } from "lucide-react";
 import { channelsQuery, overviewQuery } from "../../foundation/api/queries";
 import { api, invalidate } from "../../foundation/api/request";
+import { obj } from "../../foundation/api/shape";
 import { Dialog } from "../../foundation/display/dialog";
 import { ErrorLine, errorMessage } from "../../foundation/display/errorLine";
 import { notify } from "../../foundation/display/notices";
@@ -42,7 +43,7 @@ export function ChannelsPanel() {
   const runTest = async (c: Channel, preview: boolean) => {
     setTesting(c.id);
     try {
-      const answer = await api.post<TestAnswer>(`/api/channels/${seg(c.id)}/test${preview ? "?preview=1" : ""}`, {});
+      const answer = await api.post<TestAnswer>(`/api/channels/${seg(c.id)}/test${preview ? "?preview=1" : ""}`, {}, obj());
       const n = testNotice(answer, c.type);
       notify(n.text, n.kind);
     } catch (err) {

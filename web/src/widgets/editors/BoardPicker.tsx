@@ -1,8 +1,9 @@
 // Settings "看板组件": choose a board and one of its widgets, then open the view editor.
 import { lazy, Suspense, useState } from "react";
 import { queryOptions, useQuery } from "@tanstack/react-query";
-import { overviewQuery } from "../../foundation/api/queries";
+import { overviewQuery, widgetShape } from "../../foundation/api/queries";
 import { api } from "../../foundation/api/request";
+import { list } from "../../foundation/api/shape";
 import { Field } from "../../foundation/display/field";
 import type { WidgetRecord } from "../model";
 import { OVERVIEW_BOARD } from "./viewModel";
@@ -15,7 +16,7 @@ export const designBoardQuery = (projectId: string) =>
   queryOptions({
     queryKey: ["design-board", projectId],
     queryFn: ({ signal }) =>
-      api.get<WidgetRecord[]>("/api/boards/" + encodeURIComponent(projectId), signal).then((v) => (Array.isArray(v) ? v : [])),
+      api.get<WidgetRecord[]>("/api/boards/" + encodeURIComponent(projectId), signal, list(widgetShape)),
     enabled: !!projectId && projectId !== OVERVIEW_BOARD,
   });
 
