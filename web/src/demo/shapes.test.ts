@@ -19,6 +19,8 @@ import {
 import { list, type Guard } from "../foundation/api/shape";
 import { serverDetailShape } from "../infrastructure/api";
 import { metricNamesShape, samplesShape } from "../infrastructure/charts/queries";
+import { historyShape } from "../infrastructure/monitoring/queries";
+import { usageShape } from "../infrastructure/resource-detail/api";
 import { repositoryLinksShape } from "../infrastructure/map/queries";
 import { updateStatusShape } from "../settings/upgrade";
 import { createDemoService } from "./service";
@@ -56,6 +58,9 @@ async function reads(): Promise<[string, Guard][]> {
       [`/api/metrics?project=${id}`, metricNamesShape],
       [`/api/agent/sessions?project=${id}&limit=30`, sessionsShape],
     );
+    const detail = await get(`/api/projects/${id}?range=24h`);
+    for (const c of detail.collectors ?? []) out.push([`/api/collectors/${c.id}/history?range=24h`, historyShape]);
+    for (const r of detail.summary.resources ?? []) out.push([`/api/projects/${id}/resources/${r.id}/usage?range=24h`, usageShape]);
     for (const metric of (await get(`/api/metrics?project=${id}`)).slice(0, 3))
       out.push([`/api/metrics?project=${id}&metric=${encodeURIComponent(metric)}&range=24h&points=288`, samplesShape]);
     for (const s of (await get(`/api/agent/sessions?project=${id}&limit=30`)).slice(0, 2)) out.push([`/api/agent/sessions/${s.id}?turns=20`, transcriptShape]);

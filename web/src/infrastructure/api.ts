@@ -23,10 +23,10 @@ const discoverShape = obj({
 
 export const patchCollector = (id: string, body: { interval: number } | { enabled: boolean }) =>
   api.patch("/api/collectors/" + seg(id), body);
-export const runCollector = (id: string) => api.post<unknown>("/api/collectors/" + seg(id) + "/run", {});
+export const runCollector = (id: string) => api.post<unknown>("/api/collectors/" + seg(id) + "/run", {}, obj({ status: text, message: text }));
 export const deleteCollector = (id: string) => api.delete("/api/collectors/" + seg(id));
 export const saveSource = (projectId: string, body: object) =>
-  api.post<unknown>("/api/projects/" + seg(projectId) + "/sources", body);
+  api.post<unknown>("/api/projects/" + seg(projectId) + "/sources", body, obj({ status: text, values: opt(obj()) }));
 export const deleteResource = (id: string) => api.delete("/api/resources/" + seg(id));
 
 export type AddServerBody = { name: string; host: string; port: number; user: string; password: string; privateKey: string };

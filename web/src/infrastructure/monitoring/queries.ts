@@ -6,7 +6,7 @@ import type { CollectorHistory } from "../types";
 export const MONITOR_RANGES = ["1h", "24h", "7d"] as const;
 export type MonitorRange = (typeof MONITOR_RANGES)[number];
 
-const historyShape = obj({
+export const historyShape = obj({
   type: text,
   status: text,
   lastRun: text,

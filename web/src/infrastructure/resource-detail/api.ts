@@ -6,7 +6,7 @@ import type { UsageResponse } from "./usage";
 
 const seg = encodeURIComponent;
 
-const usageShape = obj({
+export const usageShape = obj({
   metrics: opt(list(obj())),
   series: opt(dict(opt(obj({ points: opt(list(obj())), value: count })))),
   step: count,
