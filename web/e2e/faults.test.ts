@@ -99,6 +99,8 @@ test("a settings answer with an object for the model never breaks typing", async
   panel.fault("GET", "/api/settings", { kind: "body", body: { model: { id: "gpt-5" }, instanceName: "故障演练机" } });
   await open("/settings");
   await page!.getByText(MALFORMED).first().waitFor();
+  // The upgrade panel says so too, instead of reading the version forever.
+  expect(await page!.getByText("读取版本中…").count()).toBe(0);
   // Whatever is still editable on the screen takes typing without a crash.
   const inputs = page!.locator(".cv-settings input[type=text], .cv-settings input:not([type]), .cv-settings textarea");
   for (let i = 0; i < (await inputs.count()); i++) await inputs.nth(i).fill("typed", { timeout: 2_000 }).catch(() => undefined);

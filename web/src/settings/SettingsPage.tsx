@@ -33,7 +33,7 @@ export function SettingsPage({ boardPicker }: { boardPicker?: ReactNode }) {
         <h1>设置</h1>
       </header>
       <HostSettingsPanels />
-      <UpgradePanel key={connection.id} connection={connection} settings={s} />
+      <UpgradePanel key={connection.id} connection={connection} settings={s} settingsError={settings.error} />
       <Panel icon={<LayoutDashboard size={18} />} title="看板组件" description="绑定采集指标，自定义首页和项目的图表、布局与展示代码">
         {boardPicker ?? <p className="cv-set-text cv-muted">即将推出</p>}
       </Panel>

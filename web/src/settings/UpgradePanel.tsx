@@ -5,7 +5,7 @@ import { api, invalidate, queryClient, RequestError } from "../foundation/api/re
 import type { Connection } from "../foundation/connections/store";
 import { LINKS } from "../foundation/connect/config";
 import { CopyButton } from "../foundation/display/copyButton";
-import { errorMessage } from "../foundation/display/errorLine";
+import { ErrorLine, errorMessage } from "../foundation/display/errorLine";
 import { Panel } from "./Panel";
 import {
   POLL_MS,
@@ -45,7 +45,7 @@ function writeFollowed(key: string, version: string | null): void {
 
 type Settings = { version?: string; updateAPI?: unknown } | undefined;
 
-export function UpgradePanel({ connection, settings }: { connection: Connection; settings: Settings }) {
+export function UpgradePanel({ connection, settings, settingsError }: { connection: Connection; settings: Settings; settingsError?: unknown }) {
   const key = upgradeKey(connection.id);
   const queryKey = ["update", connection.id];
   const [followed, setFollowedState] = useState<string | null>(() => readFollowed(key));
@@ -139,7 +139,9 @@ export function UpgradePanel({ connection, settings }: { connection: Connection;
 
   const demo = connection.kind === "demo";
   let content;
-  if (!settings) {
+  if (!settings && settingsError) {
+    content = <ErrorLine error={settingsError} />;
+  } else if (!settings) {
     content = <p className="cv-set-text cv-muted">读取版本中…</p>;
   } else {
     const version = currentVersion(data, settings.version);
