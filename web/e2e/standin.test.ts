@@ -99,6 +99,73 @@ describe("stand-in Panel server", () => {
     }
   });
 
+  test.each([
+    ["html", { kind: "html" }, 200, "text/html; charset=utf-8", (t: string) => t.startsWith("<!doctype html>")],
+    ["empty", { kind: "empty" }, 200, null, (t: string) => t === ""],
+    ["body", { kind: "body", body: { model: { x: 1 } } }, 200, "application/json", (t: string) => t === '{"model":{"x":1}}'],
+  ] as const)("fault %s on a path", async (_n, fault, status, type, bodyOk) => {
+    const clear = s.fault("GET", "/api/set*", fault);
+    try {
+      const res = await call("/api/settings", auth());
+      expect(res.status).toBe(status);
+      expect(res.headers.get("content-type")).toBe(type);
+      expect(bodyOk(await res.text())).toBe(true);
+      expect((await call("/api/settings", { ...auth(), method: "POST" })).status).not.toBe(status);
+    } finally {
+      clear();
+    }
+    expect(await (await call("/api/settings", auth())).json()).toMatchObject({ name: "香港运维机" });
+  });
+
+  test.each([401, 500])("fault status %i after the first good answer, per pattern", async (status) => {
+    const clear = s.fault("*", /^\/api\/settings/, { kind: "status", status });
+    try {
+      expect((await call("/api/settings", auth())).status).toBe(200);
+      for (let i = 0; i < 2; i++) {
+        const res = await call("/api/settings?x=" + i, auth());
+        expect(res.status).toBe(status);
+        expect((await res.json()).error).toBeTruthy();
+      }
+      expect((await call("/api/ping")).status).toBe(200);
+    } finally {
+      clear();
+    }
+    expect((await call("/api/settings", auth())).status).toBe(200);
+  });
+
+  test("stream fault: an endless line keeps coming without a line end", async () => {
+    s.fault("GET", "/api/stream", { kind: "endless-line" });
+    const ctl = new AbortController();
+    try {
+      const res = await call("/api/stream", { ...auth(), signal: ctl.signal });
+      const reader = res.body!.getReader();
+      let text = "";
+      while (text.length < 1024 * 1024) text += new TextDecoder().decode((await reader.read()).value);
+      expect(text.startsWith(": open\n\ndata: ")).toBe(true);
+      expect(text.slice(": open\n\n".length)).not.toMatch(/[\r\n]/);
+    } finally {
+      ctl.abort();
+      s.clearFaults();
+    }
+  });
+
+  test("stream fault: lines ended by a lone CR", async () => {
+    s.fault("GET", "/api/stream", { kind: "cr-lines" });
+    const ctl = new AbortController();
+    try {
+      const res = await call("/api/stream", { ...auth(), signal: ctl.signal });
+      await s.waitForStreams(1);
+      const reader = res.body!.getReader();
+      s.push({ type: "metrics", data: { projectId: "p1" } });
+      let text = "";
+      while (!text.includes("metrics")) text += new TextDecoder().decode((await reader.read()).value);
+      expect(text).toBe(': open\r\rdata: {"type":"metrics","data":{"projectId":"p1"}}\r\r');
+    } finally {
+      ctl.abort();
+      s.clearFaults();
+    }
+  });
+
   test("the fallback answers what the built-ins do not, behind the key", async () => {
     s.setFallback(async (method, p, body) => (p.startsWith("/api/echo") ? { status: 200, body: { method, p, body } } : undefined));
     try {

@@ -21,6 +21,24 @@ export type Fallback = (
 ) => Promise<FallbackAnswer>;
 /** Subscribes to the events of one stream path; returns the unsubscribe. */
 export type EventSource = (path: string, onEvent: (event: StandinEvent) => void) => () => void;
+/**
+ * A misbehaviour for the calls a fault matches:
+ * - "html": 200 with an HTML page (a proxy or captive portal);
+ * - "empty": 200 with no body;
+ * - "body": this JSON body (default status 200), e.g. a wrong shape;
+ * - "status": after the first `after` answers (default 1) pass, this status with an error body;
+ * - "endless-line": (streams) keeps sending bytes that never end a line;
+ * - "cr-lines": (streams) the normal events, lines ended by a lone CR.
+ */
+export type Fault =
+  | { kind: "html" }
+  | { kind: "empty" }
+  | { kind: "body"; body: unknown; status?: number }
+  | { kind: "status"; status: number; after?: number }
+  | { kind: "endless-line" }
+  | { kind: "cr-lines" };
+/** "*" matches every method; a string pattern is a path (without the query), "*" in it any run of characters. */
+export type FaultRule = { method: string; path: string | RegExp; fault: Fault };
 export type RequestRecord = { method: string; path: string; authorization?: string; origin?: string; contentType?: string };
 
 export type StandinOptions = {
@@ -52,6 +70,9 @@ export type Standin = {
   cutStream(): void;
   restoreStream(): void;
   setMode(mode: StandinMode): void;
+  /** Adds a fault for matching calls (the latest added wins); returns its removal. */
+  fault(method: string, path: string | RegExp, fault: Fault): () => void;
+  clearFaults(): void;
   issueTicket(): string;
   ticketUsed(ticket: string): boolean;
   setFallback(handler: Fallback | null): void;
@@ -90,18 +111,62 @@ function send(res: http.ServerResponse, status: number, body: unknown): void {
   res.end(text);
 }
 
-const eventFrame = (event: StandinEvent) => "data: " + JSON.stringify({ type: event.type, data: event.data ?? {} }) + "\n\n";
+const eventFrame = (event: StandinEvent, eol = "\n") =>
+  "data: " + JSON.stringify({ type: event.type, data: event.data ?? {} }) + eol + eol;
 
-function openEvents(res: http.ServerResponse): void {
+function openEvents(res: http.ServerResponse, eol = "\n"): void {
   res.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-store", Connection: "keep-alive" });
-  res.write(": open\n\n");
+  res.write(": open" + eol + eol);
 }
 
-function follow(res: http.ServerResponse, source: EventSource, path: string): void {
+function follow(res: http.ServerResponse, source: EventSource, path: string, eol = "\n"): void {
   const stop = source(path, (event) => {
-    if (!res.writableEnded) res.write(eventFrame(event));
+    if (!res.writableEnded) res.write(eventFrame(event, eol));
   });
   res.on("close", stop);
+}
+
+/** Sends "data: xxxx…" without ever a line end, paced by the socket's drain, until the client goes. */
+function endlessLine(res: http.ServerResponse): void {
+  openEvents(res);
+  const chunk = "x".repeat(64 * 1024);
+  res.write("data: ");
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const pump = () => {
+    timer = undefined;
+    if (res.writableEnded || res.destroyed) return;
+    if (res.write(chunk)) timer = setTimeout(pump, 5);
+    else res.once("drain", pump);
+  };
+  res.on("close", () => clearTimeout(timer));
+  pump();
+}
+
+const globRegExp = (glob: string) =>
+  new RegExp("^" + glob.split("*").map((part) => part.replace(/[.+?^${}()|[\]\\]/g, "\\$&")).join(".*") + "$");
+
+type ActiveFault = FaultRule & { match: (path: string) => boolean; seen: number };
+
+function faultAnswer(res: http.ServerResponse, fault: Fault): boolean {
+  switch (fault.kind) {
+    case "html":
+      res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+      res.end("<!doctype html><html><head><title>登录</title></head><body><form>请先登录</form></body></html>");
+      return true;
+    case "empty":
+      res.writeHead(200);
+      res.end();
+      return true;
+    case "body":
+      res.writeHead(fault.status ?? 200, { "Content-Type": "application/json" });
+      res.end(JSON.stringify(fault.body));
+      return true;
+    case "status":
+      send(res, fault.status, { error: fault.status === 401 ? "密钥无效" : "服务端出错了" });
+      return true;
+    default:
+      return false;
+  }
 }
 
 async function readBody(req: http.IncomingMessage): Promise<string> {
@@ -125,6 +190,20 @@ export async function startStandin(opts: StandinOptions = {}): Promise<Standin> 
   const tickets = new Map<string, boolean>(); // ticket → used
   const webTokens = new Set<string>();
   const requests: RequestRecord[] = [];
+  const streamEol = new Map<http.ServerResponse, string>();
+  let faults: ActiveFault[] = [];
+
+  /** The fault that this call meets now, counting it against "status" faults' good answers. */
+  function faultFor(method: string, pathname: string, search: string): Fault | undefined {
+    for (let i = faults.length - 1; i >= 0; i--) {
+      const f = faults[i];
+      if ((f.method !== "*" && f.method !== method) || !f.match(pathname + (typeof f.path === "string" ? "" : search))) continue;
+      f.seen += 1;
+      if (f.fault.kind === "status" && f.seen <= (f.fault.after ?? 1)) return undefined;
+      return f.fault;
+    }
+    return undefined;
+  }
 
   const allowedOrigin = (origin: string | undefined) =>
     origin !== undefined && (LOOPBACK_ORIGIN.test(origin) || extraOrigins.has(origin));
@@ -178,6 +257,12 @@ export async function startStandin(opts: StandinOptions = {}): Promise<Standin> 
       return;
     }
 
+    const fault = faultFor(method, url.pathname, url.search);
+    if (fault && faultAnswer(res, fault)) return;
+    const isStream = method === "GET" && (url.pathname === "/api/stream" || (eventSource !== null && url.pathname.endsWith("/stream")));
+    if (fault?.kind === "endless-line" && isStream) return endlessLine(res);
+    const eol = fault?.kind === "cr-lines" ? "\r" : "\n";
+
     const call = method + " " + url.pathname;
     if (call === "GET /api/ping") {
       if (mode === "not-corvane") return send(res, 200, { app: "something-else", name: "nginx", version: "1.0" });
@@ -202,15 +287,19 @@ export async function startStandin(opts: StandinOptions = {}): Promise<Standin> 
 
     if (call === "GET /api/stream") {
       if (streamCut) return send(res, 503, { error: "stream unavailable" });
-      openEvents(res);
+      openEvents(res, eol);
       streams.add(res);
-      res.on("close", () => streams.delete(res));
-      if (eventSource) follow(res, eventSource, url.pathname);
+      streamEol.set(res, eol);
+      res.on("close", () => {
+        streams.delete(res);
+        streamEol.delete(res);
+      });
+      if (eventSource) follow(res, eventSource, url.pathname, eol);
       return;
     }
-    if (method === "GET" && eventSource && url.pathname.endsWith("/stream")) {
-      openEvents(res);
-      follow(res, eventSource, url.pathname);
+    if (isStream && eventSource) {
+      openEvents(res, eol);
+      follow(res, eventSource, url.pathname, eol);
       return;
     }
 
@@ -255,8 +344,7 @@ export async function startStandin(opts: StandinOptions = {}): Promise<Standin> 
         server.close(() => resolve());
       }),
     push(event) {
-      const frame = eventFrame(event);
-      for (const s of streams) s.write(frame);
+      for (const s of streams) s.write(eventFrame(event, streamEol.get(s)));
     },
     streamCount: () => streams.size,
     async waitForStreams(count = 1, timeoutMs = 20_000) {
@@ -275,6 +363,17 @@ export async function startStandin(opts: StandinOptions = {}): Promise<Standin> 
     },
     setMode(m) {
       mode = m;
+    },
+    fault(method, pattern, fault) {
+      const re = typeof pattern === "string" ? globRegExp(pattern) : pattern;
+      const active: ActiveFault = { method: method.toUpperCase(), path: pattern, fault, match: (p) => re.test(p), seen: 0 };
+      faults.push(active);
+      return () => {
+        faults = faults.filter((f) => f !== active);
+      };
+    },
+    clearFaults() {
+      faults = [];
     },
     issueTicket() {
       const ticket = randomBytes(24).toString("hex");
