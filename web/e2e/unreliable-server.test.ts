@@ -32,19 +32,12 @@ afterAll(async () => {
 afterEach(async () => {
   await page?.context().close();
   page = undefined;
-  clearFaults();
+  panel.clearFaults();
 });
-
-// TEMP until the stand-in's own switches land.
-type Fault = { method: string; path: RegExp; status: number };
-let fault: Fault | null = null;
-const setFault = (f: Fault) => (fault = f);
-const clearFaults = () => (fault = null);
 
 async function openServer(path: string, viewport = { width: 1280, height: 800 }) {
   backend = demoBackend();
   backend.attach(panel);
-  panel.setFallback(async (m, p, b, h) => (fault && m === fault.method && fault.path.test(p) ? { status: fault.status, body: null } : backend.handler(m, p, b, h)));
   page = await newPage(browser, { baseURL: pages.url });
   await page.setViewportSize(viewport);
   await page.addInitScript(
@@ -76,12 +69,12 @@ describe("stale data says so", () => {
   ])("%s: a 500 on refetch keeps the data under the notice; the next good answer clears it", async (_name, path, shown, read) => {
     await openServer(path);
     await page!.getByText(shown).first().waitFor();
-    setFault({ method: "GET", path: read, status: 500 });
+    panel.fault("GET", read, { kind: "status", status: 500, after: 0 });
     await refresh();
     await staleLine().filter({ hasText: STALE }).filter({ hasText: /HTTP 500|服务端/ }).waitFor();
     await page!.getByText(shown).first().waitFor();
     expect(await staleLine().count()).toBe(1);
-    clearFaults();
+    panel.clearFaults();
     await staleLine().getByRole("button", { name: "重试" }).click();
     await staleLine().waitFor({ state: "detached" });
     await page!.getByText(shown).first().waitFor();
@@ -90,7 +83,7 @@ describe("stale data says so", () => {
   test("a 401 after a good answer adds the key hint; with nothing shown, 切换连接 leads to the connect screen", async () => {
     await openServer("/projects");
     await page!.getByText("北斗 API 网关").first().waitFor();
-    setFault({ method: "GET", path: /^\/api\/overview$/, status: 401 });
+    panel.fault("GET", "/api/overview", { kind: "status", status: 401, after: 0 });
     await refresh();
     await staleLine().filter({ hasText: KEY_HINT }).waitFor();
     await screenshot(page!, "unreliable-stale-401");
@@ -146,5 +139,39 @@ describe("Markdown images from elsewhere", () => {
     await expect.poll(() => page!.getByRole("img", { name: "网关拓扑" }).evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth)).toBe(1);
     expect(asked).toEqual(["/pixel.png?who=me"]);
     expect(await waiting.count()).toBe(1);
+  });
+});
+
+describe("the live stream", () => {
+  const streamOpens = () => panel.requests.filter((r) => r.path === "/api/stream").length;
+
+  test("a line that never ends keeps the heap under 150 MB for 60 s, reconnecting, and the page keeps working", async () => {
+    panel.fault("GET", "/api/stream", { kind: "endless-line" });
+    await openServer("/");
+    await page!.getByText("北斗 API 网关").first().waitFor();
+    const cdp = await page!.context().newCDPSession(page!);
+    const heapMb = async () => ((await cdp.send("Runtime.getHeapUsage")) as { usedSize: number }).usedSize / 2 ** 20;
+    let peak = 0;
+    const until = Date.now() + 60_000;
+    // Sampling for the whole minute: the bound must hold throughout, not only at the end.
+    while (Date.now() < until) {
+      peak = Math.max(peak, await heapMb());
+      expect(peak).toBeLessThan(150);
+      await page!.waitForTimeout(1000);
+    }
+    // Each cut block ends a connection that then opens again.
+    expect(streamOpens()).toBeGreaterThan(3);
+    await page!.getByRole("link", { name: "项目" }).first().click();
+    await page!.locator(".cv-projects").getByText("灵犀写作").waitFor();
+  }, 120_000);
+
+  test("events whose lines end in a lone CR are delivered: a first firing alert shows its notice", async () => {
+    panel.fault("GET", "/api/stream", { kind: "cr-lines" });
+    await openServer("/");
+    await page!.getByText("北斗 API 网关").first().waitFor();
+    await panel.waitForStreams();
+    await page!.locator(".cv-conn", { hasText: "不稳定的服务端" }).waitFor();
+    panel.push({ type: "alert", data: { status: "firing", count: 1, title: "网关 5xx 突增", projectId: "prj_beidou" } });
+    await page!.getByText("告警：网关 5xx 突增").waitFor();
   });
 });
