@@ -1,4 +1,4 @@
-import { CircleAlert, History, RotateCw } from "lucide-react";
+import { CircleAlert, RotateCw } from "lucide-react";
 import { Link } from "react-router";
 import { errorMessage } from "./errorLine";
 import { clock } from "./time";
@@ -49,7 +49,7 @@ export function QueryNotice({ query }: { query: NoticeQuery }) {
   }
   return (
     <div className="cv-stale-line" role="status">
-      <History size={16} aria-hidden="true" />
+      <CircleAlert size={16} aria-hidden="true" />
       <span className="cv-query-text">{staleText(query.dataUpdatedAt, query.error)}</span>
       <span className="cv-query-actions">
         <RetryButton query={query} />
