@@ -65,6 +65,7 @@ describe("stale data says so", () => {
     ["server detail", "/servers/srv_hk1", "关联项目", /^\/api\/servers\/srv_hk1(\?|$)/],
     ["alerts", "/alerts", "任务失败：用户画像刷新", /^\/api\/alerts\?/],
     ["tasks", "/projects/prj_lingxi/tasks", "用户画像刷新", /^\/api\/tasks\?/],
+    ["project and its tasks at once", "/projects/prj_lingxi/tasks", "用户画像刷新", /^\/api\/(projects\/prj_lingxi|tasks)\?/],
     ["settings", "/settings", "模型", /^\/api\/settings$/],
   ])("%s: a 500 on refetch keeps the data under the notice; the next good answer clears it", async (_name, path, shown, read) => {
     await openServer(path);

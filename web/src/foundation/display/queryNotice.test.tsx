@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, describe, expect, test } from "vitest";
 import { RequestError } from "../api/errors";
-import { QueryNotice, staleText } from "./queryNotice";
+import { QueryNotice, StaleShown, staleText, type NoticeQuery } from "./queryNotice";
 
 afterEach(cleanup);
 
@@ -73,5 +73,26 @@ describe("QueryNotice", () => {
     mount([new RequestError("HTTP 401", 401)]);
     await userEvent.click(await screen.findByRole("link", { name: "切换连接" }));
     await screen.findByText("连接页");
+  });
+});
+
+describe("inside a view that already says its data is old", () => {
+  const failed = (data: unknown): NoticeQuery => ({ data, error: new RequestError("HTTP 500", 500), isError: true, isFetching: false, dataUpdatedAt: 1, refetch: () => {} });
+  test.each([
+    ["an inner stale line is left out", ["旧"], null],
+    ["an inner failure with nothing to show still stands in place", undefined, "alert"],
+  ])("%s", (_n, data, role) => {
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <MemoryRouter>
+          <StaleShown.Provider value={true}>
+            <QueryNotice query={failed(data)} />
+          </StaleShown.Provider>
+        </MemoryRouter>
+      </QueryClientProvider>,
+    );
+    expect(screen.queryByRole("status")).toBeNull();
+    if (role) expect(screen.getByRole(role)).toHaveTextContent("HTTP 500");
+    else expect(screen.queryByRole("alert")).toBeNull();
   });
 });

@@ -1,3 +1,5 @@
+import { createContext, useContext } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { CircleAlert, RotateCw } from "lucide-react";
 import { Link } from "react-router";
 import { errorMessage } from "./errorLine";
@@ -18,9 +20,18 @@ export function staleText(updatedAtMs: number, error: unknown): string {
   return "数据可能已过期 · 最后更新 " + at + " · " + errorMessage(error);
 }
 
+/** True inside a view whose own stale notice already shows: one line says it for the whole view. */
+export const StaleShown = createContext(false);
+
+// One press retries every failed read on screen, so a line that stood for others leaves none behind.
 function RetryButton({ query }: { query: NoticeQuery }) {
+  const client = useQueryClient();
+  const retry = () => {
+    void query.refetch();
+    void client.refetchQueries({ type: "active", predicate: (q) => q.state.status === "error" }, { cancelRefetch: false });
+  };
   return (
-    <button type="button" className="cv-btn cv-btn-sm" disabled={query.isFetching} onClick={() => void query.refetch()}>
+    <button type="button" className="cv-btn cv-btn-sm" disabled={query.isFetching} onClick={retry}>
       <RotateCw size={14} aria-hidden="true" className={query.isFetching ? "cv-spin" : undefined} /> 重试
     </button>
   );
@@ -32,6 +43,7 @@ function RetryButton({ query }: { query: NoticeQuery }) {
  * Shows nothing while the query is fine.
  */
 export function QueryNotice({ query }: { query: NoticeQuery }) {
+  const outerStale = useContext(StaleShown);
   if (!query.isError) return null;
   if (query.data === undefined) {
     return (
@@ -47,6 +59,7 @@ export function QueryNotice({ query }: { query: NoticeQuery }) {
       </div>
     );
   }
+  if (outerStale) return null;
   return (
     <div className="cv-stale-line" role="status">
       <CircleAlert size={16} aria-hidden="true" />

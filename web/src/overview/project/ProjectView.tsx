@@ -4,7 +4,7 @@ import { Bot, CalendarClock, Cable, Siren } from "lucide-react";
 import type { ReactNode } from "react";
 import { projectQuery } from "../../foundation/api/queries";
 import { EmptyState } from "../../foundation/display/empty";
-import { QueryNotice } from "../../foundation/display/queryNotice";
+import { QueryNotice, StaleShown } from "../../foundation/display/queryNotice";
 import { normaliseRange, RANGES } from "../../foundation/display/ranges";
 import { Skeleton } from "../../foundation/display/skeleton";
 import { Tabs } from "../../foundation/display/tabs";
@@ -94,7 +94,11 @@ export default function ProjectView() {
         />
         {tab === "board" ? <RangeSelect range={range} loading={query.isPlaceholderData} onChange={setRange} /> : null}
       </div>
-      {content ? <div className="cv-pj-content">{content}</div> : null}
+      {content ? (
+        <StaleShown.Provider value={query.isError}>
+          <div className="cv-pj-content">{content}</div>
+        </StaleShown.Provider>
+      ) : null}
     </div>
   );
 }
