@@ -13,8 +13,6 @@ function failureText(err: unknown): string {
   return err instanceof Error ? err.message : String(err);
 }
 
-export const KEY_HINT = "（连接密钥可能已失效，可在连接页重新连接）";
-
 /** The one request function: adds the key, reads the answer, turns failures into RequestError. */
 export async function request<T = unknown>(method: Method, path: string, body?: unknown, signal?: AbortSignal): Promise<T> {
   const conn = getActiveConnection();
@@ -49,11 +47,7 @@ export async function request<T = unknown>(method: Method, path: string, body?: 
   }
 
   const parsed = parseBody(text);
-  if (!isSuccess(res.status)) {
-    // A refused key is the one failure the user can mend from here, so the message says where.
-    const message = errorMessage(res.status, parsed) + (res.status === 401 ? KEY_HINT : "");
-    throw new RequestError(message, res.status);
-  }
+  if (!isSuccess(res.status)) throw new RequestError(errorMessage(res.status, parsed), res.status);
   return parsed as T;
 }
 
