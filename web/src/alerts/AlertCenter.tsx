@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { BellRing, Send } from "lucide-react";
 import { alertsQuery, overviewQuery } from "../foundation/api/queries";
 import { EmptyState } from "../foundation/display/empty";
-import { ErrorLine } from "../foundation/display/errorLine";
+import { QueryNotice } from "../foundation/display/queryNotice";
 import { Skeleton } from "../foundation/display/skeleton";
 import { Tabs } from "../foundation/display/tabs";
 import { useAlertChanges } from "./api";
@@ -108,7 +108,7 @@ export function AlertCenter() {
 
   let body;
   if (alerts.isPending) body = <Skeleton kind="list" />;
-  else if (alerts.isError && alerts.data === undefined) body = <ErrorLine error={alerts.error} />;
+  else if (alerts.isError && alerts.data === undefined) body = null;
   else if (list.length === 0)
     body = (
       <div className="cv-card">
@@ -146,6 +146,7 @@ export function AlertCenter() {
         value={tab}
         onChange={setTab}
       />
+      <QueryNotice query={alerts} />
       {body}
     </section>
   );

@@ -3,7 +3,7 @@ import { Link } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Bot } from "lucide-react";
 import { overviewQuery } from "../foundation/api/queries";
-import { ErrorLine } from "../foundation/display/errorLine";
+import { QueryNotice } from "../foundation/display/queryNotice";
 import { Skeleton } from "../foundation/display/skeleton";
 import { WidgetCard } from "../widgets/WidgetCard";
 import { ActivityChart } from "./ActivityChart";
@@ -94,8 +94,13 @@ export function OverviewBody({ overview, nowSec }: { overview: Overview; nowSec:
 export default function OverviewView() {
   const query = useQuery(overviewQuery());
   if (query.data === undefined) {
-    if (query.isError) return <ErrorLine error={query.error} />;
+    if (query.isError) return <QueryNotice query={query} />;
     return <Skeleton kind="overview" />;
   }
-  return <OverviewBody overview={query.data as Overview} nowSec={Math.floor(query.dataUpdatedAt / 1000) || Math.floor(Date.now() / 1000)} />;
+  return (
+    <>
+      <QueryNotice query={query} />
+      <OverviewBody overview={query.data as Overview} nowSec={Math.floor(query.dataUpdatedAt / 1000) || Math.floor(Date.now() / 1000)} />
+    </>
+  );
 }

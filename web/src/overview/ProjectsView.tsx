@@ -3,7 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { FolderKanban, Search } from "lucide-react";
 import { overviewQuery } from "../foundation/api/queries";
 import { EmptyState } from "../foundation/display/empty";
-import { ErrorLine } from "../foundation/display/errorLine";
+import { QueryNotice } from "../foundation/display/queryNotice";
 import { Skeleton } from "../foundation/display/skeleton";
 import { NewProjectControls } from "./NewProject";
 import { ProjectLane } from "./ProjectLane";
@@ -26,13 +26,14 @@ export default function ProjectsView() {
   const [abnormal, setAbnormal] = useState(false);
 
   const data = query.data as Overview | undefined;
-  if (data === undefined && query.isError) return <ErrorLine error={query.error} />;
+  if (data === undefined && query.isError) return <QueryNotice query={query} />;
 
   const all = data?.projects ?? [];
   const shown = filterProjects(all, { search, status, abnormal });
 
   return (
     <div className="cv-projects">
+      <QueryNotice query={query} />
       <header className="cv-page-head cv-projects-head">
         <h1>
           项目 <span className="cv-badge cv-projects-total">{all.length}</span>

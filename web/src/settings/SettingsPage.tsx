@@ -4,6 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { LayoutDashboard, Settings } from "lucide-react";
 import { settingsQuery } from "../foundation/api/queries";
 import { useActiveConnection } from "../foundation/connections/store";
+import { QueryNotice } from "../foundation/display/queryNotice";
 import { HostSettingsPanels } from "../foundation/host";
 import { ChannelsPanel } from "./channels/ChannelsPanel";
 import { ConnectionPanel } from "./ConnectionPanel";
@@ -32,6 +33,7 @@ export function SettingsPage({ boardPicker }: { boardPicker?: ReactNode }) {
         </div>
         <h1>设置</h1>
       </header>
+      <QueryNotice query={settings} />
       <HostSettingsPanels />
       <UpgradePanel key={connection.id} connection={connection} settings={s} settingsError={settings.error} />
       <Panel icon={<LayoutDashboard size={18} />} title="看板组件" description="绑定采集指标，自定义首页和项目的图表、布局与展示代码">

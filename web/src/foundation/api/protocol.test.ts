@@ -52,5 +52,7 @@ describe("protocol", () => {
     [502, "<html>Bad Gateway</html>", "HTTP 502"],
     [404, null, "HTTP 404"],
     [409, [{ error: "x" }], "HTTP 409"],
+    [401, { error: "密钥无效" }, "密钥无效（连接密钥可能已失效，可在连接页重新连接）"],
+    [401, "<html>login</html>", "HTTP 401（连接密钥可能已失效，可在连接页重新连接）"],
   ])("errorMessage(%i, %j)", (status, body, want) => expect(errorMessage(status, body)).toBe(want));
 });

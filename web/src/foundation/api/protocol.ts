@@ -40,13 +40,16 @@ export function parseBody(text: string): unknown {
   }
 }
 
-/** The body's `error` string when there is one, else "HTTP " + status. */
+export const KEY_HINT = "（连接密钥可能已失效，可在连接页重新连接）";
+
+/** The body's `error` string when there is one, else "HTTP " + status; a refused key also says where to mend it. */
 export function errorMessage(status: number, body: unknown): string {
+  let text = "HTTP " + status;
   if (body && typeof body === "object" && !Array.isArray(body)) {
     const e = (body as { error?: unknown }).error;
-    if (typeof e === "string" && e !== "") return e;
+    if (typeof e === "string" && e !== "") text = e;
   }
-  return "HTTP " + status;
+  return status === 401 ? text + KEY_HINT : text;
 }
 
 export function isSuccess(status: number): boolean {

@@ -62,7 +62,8 @@ describe("request", () => {
     ["a JSON error", 409, '{"error":"名称已存在"}', "名称已存在"],
     ["an HTML 502", 502, "<html><body>Bad Gateway</body></html>", "HTTP 502"],
     ["an empty 500", 500, "", "HTTP 500"],
-    ["a 401 like any other", 401, '{"error":"unauthorized"}', "unauthorized"],
+    ["a 401 with the key hint", 401, '{"error":"unauthorized"}', "unauthorized（连接密钥可能已失效，可在连接页重新连接）"],
+    ["an empty 401 with the key hint", 401, "", "HTTP 401（连接密钥可能已失效，可在连接页重新连接）"],
   ])("%s fails with its message and status", async (_n, status, text, message) => {
     useServer(() => new Response(text, { status }));
     const err = await api.get("/api/overview").catch((e) => e);

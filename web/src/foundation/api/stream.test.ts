@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { openStream, parseBlock, readEvents, splitBlocks } from "./stream";
+import { MAX_BLOCK_BYTES, OversizedBlock, openStream, parseData, readEvents } from "./stream";
 
 const enc = new TextEncoder();
 
@@ -28,6 +28,12 @@ describe("event blocks", () => {
     ["other lines ignored, first data line wins", ['event: x\nid: 4\n: note\ndata: {"a":4}\ndata: {"a":5}\n\n'], [{ a: 4 }]],
     ["block without data skipped", [": keepalive\n\nretry: 10\n\n"], []],
     ["unfinished tail not delivered", ['data: {"a":1}\n\ndata: {"a":2}'], [{ a: 1 }]],
+    ["lone CR ends lines", ['data: {"a":1}\r\rid: 2\rdata: {"a":2}\r\r'], [{ a: 1 }, { a: 2 }]],
+    ["lone CR at a chunk's end, then a new line", ['data: {"a":1}\r', '\rdata: {"a":2}\r', "\r"], [{ a: 1 }, { a: 2 }]],
+    ["CR LF split across chunks stays one line end", ['data: {"a":1}\r', "\n", "id: 1\r", "\ndata: {\"a\":2}\r\n\r", "\n"], [{ a: 1 }]],
+    ["mixed line ends", ['data: {"a":1}\n\r\ndata: {"a":2}\r\n\n'], [{ a: 1 }, { a: 2 }]],
+    ["data line split before its prefix is complete", ["da", "ta", ': {"a":1}\n\n'], [{ a: 1 }]],
+    ["'data:' without the space is not a data line", ['data:{"a":1}\n\n'], []],
   ])("%s", async (_n, chunks, want) => expect(await collect(chunks)).toEqual(want));
 
   test("UTF-8 split across byte chunks", async () => {
@@ -44,9 +50,34 @@ describe("event blocks", () => {
     expect(got).toEqual([{ t: "告警" }]);
   });
 
-  test("splitBlocks keeps the tail, parseBlock needs 'data: '", () => {
-    expect(splitBlocks("a\r\n\r\nb")).toEqual({ blocks: ["a"], rest: "b" });
-    expect(parseBlock("data:{}")).toBeUndefined();
+  test("parseData gives undefined for a missing or broken line", () => {
+    expect(parseData(undefined)).toBeUndefined();
+    expect(parseData("{x")).toBeUndefined();
+    expect(parseData('{"a":1}')).toEqual({ a: 1 });
+  });
+
+  test.each([
+    ["one endless data line", "data: " + "x".repeat(64 * 1024)],
+    ["endless other lines", ": " + "y".repeat(64 * 1024) + "\n"],
+    ["endless data lines in one block", "data: " + "z".repeat(64 * 1024) + "\n"],
+  ])("a block past the limit throws and delivers nothing: %s", async (_n, piece) => {
+    const got: unknown[] = [];
+    let pulls = 0;
+    const body = new ReadableStream<Uint8Array>({
+      pull(c) {
+        pulls++;
+        c.enqueue(enc.encode(pulls === 1 ? 'data: {"a":1}\n\n' + piece : piece.replace(/^data: /, "")));
+      },
+    });
+    await expect(readEvents(body, (m) => got.push(m))).rejects.toBeInstanceOf(OversizedBlock);
+    expect(got).toEqual([{ a: 1 }]);
+    // Cut right after the limit, not after reading on.
+    expect(pulls * 64 * 1024).toBeLessThan(MAX_BLOCK_BYTES + 3 * 64 * 1024);
+  });
+
+  test("a block just under the limit is delivered", async () => {
+    const data = JSON.stringify({ s: "é".repeat((MAX_BLOCK_BYTES - 64) / 2) });
+    expect(await collect(["data: " + data.slice(0, 1000), data.slice(1000) + "\n\n"])).toEqual([JSON.parse(data)]);
   });
 });
 
@@ -145,6 +176,29 @@ describe("openStream", () => {
     await vi.advanceTimersByTimeAsync(60_000);
     expect(times).toHaveLength(1);
     expect(states).toEqual([true, false]);
+  });
+
+  test("a block past the limit ends the connection, which reopens after the normal delay", async () => {
+    const line = "x".repeat(256 * 1024);
+    useFetch(async (_url, init) => {
+      const body = new ReadableStream<Uint8Array>({
+        pull(c) {
+          if (init.signal!.aborted) c.close();
+          else c.enqueue(enc.encode("data: " + line));
+        },
+      });
+      return new Response(body, { status: 200 });
+    });
+    const states: boolean[] = [];
+    const got: unknown[] = [];
+    const stop = openStream("/api/stream", (m) => got.push(m), (c) => states.push(c));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(states).toEqual([true, false]);
+    expect(inits[0].signal!.aborted).toBe(true);
+    await vi.advanceTimersByTimeAsync(1000);
+    stop();
+    expect(gaps()).toEqual([1000]);
+    expect(got).toEqual([]);
   });
 
   test("stop during the wait prevents the next attempt", async () => {

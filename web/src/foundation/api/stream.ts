@@ -8,19 +8,98 @@ export function nextRetryDelay(ms: number): number {
   return Math.min(ms * 2, MAX_RETRY_MS);
 }
 
-/** Cuts complete blocks off the buffer (CR LF read as LF); the unfinished tail stays. */
-export function splitBlocks(buffer: string): { blocks: string[]; rest: string } {
-  const parts = buffer.replace(/\r\n/g, "\n").split("\n\n");
-  const rest = parts.pop() ?? "";
-  return { blocks: parts, rest };
+/** A block may grow to this many bytes before the connection is given up as hostile. */
+export const MAX_BLOCK_BYTES = 1024 * 1024;
+
+export class OversizedBlock extends Error {
+  constructor() {
+    super("event block too large");
+  }
 }
 
-/** The JSON of a block's first "data: " line, or undefined when it has none or it does not parse. */
-export function parseBlock(block: string): unknown {
-  const line = block.split("\n").find((l) => l.startsWith("data: "));
-  if (line === undefined) return undefined;
+function utf8Length(s: string): number {
+  let n = 0;
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (c < 0x80) n += 1;
+    else if (c < 0x800) n += 2;
+    else if (c >= 0xd800 && c <= 0xdbff) {
+      n += 4;
+      i++;
+    } else n += 3;
+  }
+  return n;
+}
+
+const DATA = "data: ";
+const LINE_END = /\r\n|\r|\n/g;
+
+/**
+ * Reads event text piece by piece: lines end at CR LF, LF or a lone CR, a blank line ends a block, and a
+ * block's first "data: " line is its message. Only that line is ever held; other text is counted and
+ * dropped, so a block that never ends costs at most the limit before it throws OversizedBlock.
+ */
+export class EventParser {
+  private line = "";
+  /** Whether the unfinished line is still kept: it may yet be the block's first data line. */
+  private keeping = true;
+  private lineBytes = 0;
+  private blockBytes = 0;
+  private data: string | undefined;
+  private afterCR = false;
+
+  constructor(private readonly onBlock: (data: string | undefined) => void) {}
+
+  push(text: string): void {
+    if (!text) return;
+    let from = 0;
+    // A CR that ended the last piece may be the first half of a CR LF.
+    if (this.afterCR && text.startsWith("\n")) from = 1;
+    this.afterCR = false;
+    LINE_END.lastIndex = from;
+    for (let m = LINE_END.exec(text); m; m = LINE_END.exec(text)) {
+      this.grow(text.slice(from, m.index));
+      this.endLine();
+      from = m.index + m[0].length;
+      if (m[0] === "\r" && from === text.length) this.afterCR = true;
+    }
+    this.grow(text.slice(from));
+  }
+
+  private grow(piece: string): void {
+    if (!piece) return;
+    this.lineBytes += utf8Length(piece);
+    if (this.blockBytes + this.lineBytes > MAX_BLOCK_BYTES) throw new OversizedBlock();
+    if (!this.keeping) return;
+    this.line += piece;
+    const head = this.line.slice(0, DATA.length);
+    if (this.data !== undefined || !DATA.startsWith(head)) {
+      this.line = "";
+      this.keeping = false;
+    }
+  }
+
+  private endLine(): void {
+    if (this.lineBytes === 0) {
+      const data = this.data;
+      this.blockBytes = 0;
+      this.data = undefined;
+      if (data !== undefined) this.onBlock(data);
+    } else {
+      if (this.keeping && this.line.startsWith(DATA)) this.data = this.line.slice(DATA.length);
+      this.blockBytes += this.lineBytes + 1;
+    }
+    this.line = "";
+    this.keeping = true;
+    this.lineBytes = 0;
+  }
+}
+
+/** The JSON of a data line, or undefined when it does not parse. */
+export function parseData(data: string | undefined): unknown {
+  if (data === undefined) return undefined;
   try {
-    return JSON.parse(line.slice(6));
+    return JSON.parse(data);
   } catch {
     return undefined;
   }
@@ -35,27 +114,23 @@ function deliver(onMessage: (msg: any) => void, msg: unknown): void {
   }
 }
 
-/** Reads a streamed body block by block until it ends. */
+/** Reads a streamed body block by block until it ends; throws OversizedBlock on a block past the limit. */
 export async function readEvents(body: ReadableStream<Uint8Array>, onMessage: (msg: any) => void): Promise<void> {
   const reader = body.getReader();
   const decoder = new TextDecoder();
-  let buffer = "";
+  const parser = new EventParser((data) => {
+    const msg = parseData(data);
+    if (msg !== undefined) deliver(onMessage, msg);
+  });
   try {
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
-      // A CR at a chunk's end may pair with an LF in the next one, so it waits for it.
-      buffer += decoder.decode(value, { stream: true });
-      const held = buffer.endsWith("\r") ? "\r" : "";
-      const { blocks, rest } = splitBlocks(held ? buffer.slice(0, -1) : buffer);
-      buffer = rest + held;
-      for (const block of blocks) {
-        const msg = parseBlock(block);
-        if (msg !== undefined) deliver(onMessage, msg);
-      }
+      parser.push(decoder.decode(value, { stream: true }));
     }
   } finally {
-    reader.releaseLock();
+    // Cancelling (not just releasing) lets go of a body that is cut off unread.
+    reader.cancel().catch(() => {});
   }
 }
 
@@ -120,8 +195,9 @@ export function openStream(
         delay = FIRST_RETRY_MS;
         await readEvents(res.body, onMessage);
       } catch {
-        // Every failure ends the same way: report, wait, try again.
+        // Every failure ends the same way (an oversized block too): report, wait, try again.
       }
+      controller.abort();
       onConnection(false);
       if (stopped) return;
       await wait(delay);

@@ -13,3 +13,4 @@ export { Field } from "./field";
 export { Toggle } from "./toggle";
 export { Skeleton, SKELETON_LABELS, type SkeletonKind } from "./skeleton";
 export { ErrorLine, errorMessage } from "./errorLine";
+export { QueryNotice, staleText, type NoticeQuery } from "./queryNotice";

@@ -3,6 +3,7 @@ import { Link, useParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, ChevronRight, HeartPulse } from "lucide-react";
 import { ErrorLine } from "../../foundation/display/errorLine";
+import { QueryNotice } from "../../foundation/display/queryNotice";
 import { Skeleton } from "../../foundation/display/skeleton";
 import { StatusPill } from "../../foundation/display/status";
 import { serverDetailQuery } from "../api";
@@ -59,10 +60,16 @@ function ServerDetailPage({ id }: { id: string }) {
     return (
       <section className="cv-srv-detail">
         {top}
-        {q.isError ? <ErrorLine error={q.error} /> : null}
-        <button type="button" className="cv-btn" onClick={() => void q.refetch()}>
-          服务器详情读取失败，重试
-        </button>
+        {q.isError && q.data === undefined ? (
+          <QueryNotice query={q} />
+        ) : (
+          <>
+            {q.isError ? <ErrorLine error={q.error} /> : null}
+            <button type="button" className="cv-btn" onClick={() => void q.refetch()}>
+              服务器详情读取失败，重试
+            </button>
+          </>
+        )}
       </section>
     );
   }
@@ -72,6 +79,7 @@ function ServerDetailPage({ id }: { id: string }) {
   return (
     <section className="cv-srv-detail">
       {top}
+      <QueryNotice query={q} />
       <header className="cv-srv-detail-head">
         <div className="cv-srv-detail-title">
           <h1>{s.name || s.host || s.id}</h1>

@@ -4,7 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Bot, Network, Plus } from "lucide-react";
 import { overviewQuery, serversQuery } from "../../foundation/api/queries";
 import { EmptyState } from "../../foundation/display/empty";
-import { ErrorLine } from "../../foundation/display/errorLine";
+import { QueryNotice } from "../../foundation/display/queryNotice";
 import { Skeleton } from "../../foundation/display/skeleton";
 import "../infrastructure.css";
 import type { ServerRecord } from "../types";
@@ -23,6 +23,7 @@ export default function ServersView() {
 
   return (
     <section className="cv-srv">
+      {servers.data !== undefined ? <QueryNotice query={servers} /> : null}
       <div className="cv-inf-head">
         <div>
           <div className="cv-inf-eyebrow">
@@ -46,8 +47,8 @@ export default function ServersView() {
 
       {servers.isPending ? (
         <Skeleton kind="servers" />
-      ) : servers.isError ? (
-        <ErrorLine error={servers.error} />
+      ) : servers.data === undefined ? (
+        <QueryNotice query={servers} />
       ) : list.length === 0 ? (
         <div className="cv-card">
           <EmptyState title="还没有服务器" text="添加服务器后，Agent 可以 SSH 上去查看容器、日志，配置健康采集。" />

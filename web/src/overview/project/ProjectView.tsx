@@ -4,7 +4,7 @@ import { Bot, CalendarClock, Cable, Siren } from "lucide-react";
 import type { ReactNode } from "react";
 import { projectQuery } from "../../foundation/api/queries";
 import { EmptyState } from "../../foundation/display/empty";
-import { ErrorLine } from "../../foundation/display/errorLine";
+import { QueryNotice, StaleShown } from "../../foundation/display/queryNotice";
 import { normaliseRange, RANGES } from "../../foundation/display/ranges";
 import { Skeleton } from "../../foundation/display/skeleton";
 import { Tabs } from "../../foundation/display/tabs";
@@ -52,7 +52,7 @@ export default function ProjectView() {
   const query = useQuery(projectQuery(id, range));
   const detail = query.data as ProjectDetail | undefined;
 
-  if (query.isError && detail === undefined) return <ErrorLine error={query.error} />;
+  if (query.isError && detail === undefined) return <QueryNotice query={query} />;
   const project = detail?.summary?.project;
   if (!detail || !project) return <Skeleton kind="project" />;
 
@@ -82,6 +82,7 @@ export default function ProjectView() {
 
   return (
     <div className="cv-pj" data-project={project.id}>
+      <QueryNotice query={query} />
       <ProjectHeader project={project} status={detail.summary?.status} range={range} onAgent={toAgent} />
       <div className="cv-pj-tabrow">
         <Tabs
@@ -93,7 +94,11 @@ export default function ProjectView() {
         />
         {tab === "board" ? <RangeSelect range={range} loading={query.isPlaceholderData} onChange={setRange} /> : null}
       </div>
-      {content ? <div className="cv-pj-content">{content}</div> : null}
+      {content ? (
+        <StaleShown.Provider value={query.isError}>
+          <div className="cv-pj-content">{content}</div>
+        </StaleShown.Provider>
+      ) : null}
     </div>
   );
 }

@@ -163,7 +163,7 @@ describe("task board", () => {
     expect(within(dialog).getByRole("button", { name: "复制完整命令（含密钥）" })).toBeDisabled();
   });
 
-  test("a failed refresh keeps the board under the error line with 重试", async () => {
+  test("a failed refresh keeps the board under the stale notice with 重试", async () => {
     server.answer = () => many(2);
     board();
     await screen.findByRole("button", { name: /任务 0/ });
@@ -171,12 +171,12 @@ describe("task board", () => {
       throw new Error("网关超时");
     };
     await act(() => queryClient.refetchQueries({ queryKey: ["tasks"] }).catch(() => {}));
-    await screen.findByText(/读取任务失败，网关超时/, {}, { timeout: 4000 });
+    await screen.findByText(/^数据可能已过期 · 最后更新 \d\d:\d\d · 网关超时$/, {}, { timeout: 4000 });
     expect(cards()).toHaveLength(2);
     server.answer = () => many(3);
     await userEvent.click(screen.getByRole("button", { name: "重试" }));
     await waitFor(() => expect(cards()).toHaveLength(3));
-    expect(screen.queryByText(/读取任务失败/)).toBeNull();
+    await waitFor(() => expect(screen.queryByText(/数据可能已过期/)).toBeNull());
   });
 
   test("200 tasks bring the note", async () => {

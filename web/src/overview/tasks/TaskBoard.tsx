@@ -1,8 +1,8 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { Ban, CircleCheck, CircleX, Clock3, ListChecks, LoaderCircle, Plug, RotateCw, Search, Webhook } from "lucide-react";
+import { Ban, CircleCheck, CircleX, Clock3, ListChecks, LoaderCircle, Plug, Search, Webhook } from "lucide-react";
 import { tasksQuery } from "../../foundation/api/queries";
-import { errorMessage } from "../../foundation/display/errorLine";
+import { QueryNotice } from "../../foundation/display/queryNotice";
 import { EmptyState } from "../../foundation/display/empty";
 import { Skeleton } from "../../foundation/display/skeleton";
 import {
@@ -81,21 +81,8 @@ export function TaskBoard({ projectId, ingestUrl, ingestToken }: TaskBoardProps)
   };
   const clear = () => change({ status: "all", group: "", days: 0, search: "" });
 
-  const failure = query.isError ? (
-    <div className="cv-error-line cv-task-failure" role="alert">
-      <span>
-        {"读取任务失败，" + errorMessage(query.error) + " "}
-        <button type="button" className="cv-btn cv-btn-sm" onClick={() => void query.refetch()}>
-          <RotateCw size={13} aria-hidden="true" />
-          重试
-        </button>
-      </span>
-    </div>
-  ) : null;
-
-  // With nothing shown yet, a failure stands alone; otherwise the board stays under it.
-  if (query.isError && tasks.length === 0) return failure;
-  if (query.data === undefined) return <Skeleton kind="tasks" />;
+  // With nothing shown yet, a failure stands alone; otherwise the board stays under the notice.
+  if (query.data === undefined) return query.isError ? <QueryNotice query={query} /> : <Skeleton kind="tasks" />;
 
   const summary = (
     <StatusSummary
@@ -209,7 +196,7 @@ export function TaskBoard({ projectId, ingestUrl, ingestToken }: TaskBoardProps)
 
   return (
     <div className="cv-tasks">
-      {failure}
+      <QueryNotice query={query} />
       {summary}
       {body}
       {open ? <TaskDetailDialog task={open} now={now} onClose={() => setOpenId(null)} /> : null}
