@@ -277,6 +277,77 @@ describe("demo agent", () => {
   });
 });
 
+describe("the composer against a Panel server", () => {
+  const backend = demoBackend();
+  beforeAll(() => backend.attach(panel));
+  afterAll(() => {
+    panel.setFallback(null);
+    panel.setEventSource(null);
+  });
+
+  /** Holds the page's requests that match until release() lets them go on. */
+  async function hold(match: (method: string, url: URL) => boolean) {
+    let release = () => {};
+    const gate = new Promise<void>((done) => (release = done));
+    const held: string[] = [];
+    await page.route(
+      (u) => u.origin === new URL(panel.url).origin,
+      async (route) => {
+        const r = route.request();
+        if (r.method() === "OPTIONS" || !match(r.method(), new URL(r.url()))) return route.fallback();
+        held.push(r.method() + " " + new URL(r.url()).pathname);
+        await gate;
+        await route.fallback();
+      },
+    );
+    return { release, held };
+  }
+  const prompts = () => panel.requests.filter((r) => r.method === "POST" && /^\/api\/agent\/sessions\/[^/]+\/prompt$/.test(r.path));
+
+  test("text typed while the list and then the transcript load stays in the composer", async () => {
+    page = await newPage(browser, { baseURL: pages.url });
+    await page.setViewportSize(SIZES.wide);
+    const list = await hold((m, u) => m === "GET" && u.pathname === "/api/agent/sessions");
+    const read = await hold((m, u) => m === "GET" && /^\/api\/agent\/sessions\/[^/]+$/.test(u.pathname));
+    await page.addInitScript((conn: string) => {
+      if (sessionStorage.getItem("e2e.seeded")) return;
+      sessionStorage.setItem("e2e.seeded", "1");
+      localStorage.setItem("cv.connections", conn);
+      localStorage.setItem("cv.active", "e2e");
+    }, JSON.stringify([{ id: "e2e", name: "演练服务器", url: panel.url, token: KEY, kind: "server" }]));
+    await page.goto("/agent");
+    await expect.poll(() => list.held.length).toBeGreaterThan(0);
+    await composer().pressSequentially("先打的字");
+    list.release();
+    await expect.poll(() => read.held.length).toBeGreaterThan(0);
+    await composer().pressSequentially("，接着打");
+    read.release();
+    await chat().locator(".cv-step-name", { hasText: "cv_overview" }).waitFor();
+    await chat().locator(".cv-msg-assistant").first().waitFor();
+    await expect.poll(() => composer().inputValue()).toBe("先打的字，接着打");
+  });
+
+  test("a message sent while the new session is being made reaches it exactly once", async () => {
+    await open("/agent", { server: true });
+    await chat().locator(".cv-step-name", { hasText: "cv_overview" }).waitFor();
+    const before = prompts().length;
+    const create = await hold((m, u) => m === "POST" && u.pathname === "/api/agent/sessions");
+    const made = page.waitForResponse((r) => r.request().method() === "POST" && new URL(r.url()).pathname === "/api/agent/sessions");
+    await chat().getByRole("button", { name: "新会话" }).first().click();
+    await expect.poll(() => create.held.length).toBe(1);
+    await ask("查看服务器负载");
+    await expect.poll(() => composer().inputValue()).toBe("");
+    // A second Enter on the emptied composer sends nothing more.
+    await composer().press("Enter");
+    create.release();
+    const { id } = (await (await made).json()) as { id: string };
+    await chat().locator(".cv-msg-user", { hasText: "查看服务器负载" }).waitFor();
+    await chat().locator(".cv-msg-assistant", { hasText: "查询完成。当前使用演示数据。" }).waitFor({ timeout: 15_000 });
+    await expect.poll(() => prompts().slice(before).map((r) => r.path)).toEqual([`/api/agent/sessions/${encodeURIComponent(id)}/prompt`]);
+    await expect.poll(() => chat().locator(".cv-msg-user").count()).toBe(1);
+  });
+});
+
 describe("hostile Markdown from a server", () => {
   const HOSTILE = [
     "回复里有 <script>window.__pwned = 1; alert(1)</script> 和 <img src=x onerror=\"window.__pwned = 2\">。",
