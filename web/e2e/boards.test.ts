@@ -141,11 +141,11 @@ describe("in the demo", () => {
     await admin.getByText("已保存看板").waitFor();
     const mine = row(admin, "对外状态页");
     await mine.getByText("分享中").waitFor();
-    expect(await mine.locator(".cv-board-count").textContent()).toBe("1 项服务　1 台服务器　3 个组件 　含业务日志");
+    await expect.poll(() => mine.locator(".cv-board-count").textContent()).toBe("1 项服务　1 台服务器　3 个组件 　含业务日志");
     const first = await addressOf(admin, "对外状态页");
     expect(first).toMatch(new RegExp("^" + pages.url + "/status#demo_\\d+$"));
-    expect(await mine.getByRole("link", { name: "查看看板" }).getAttribute("href")).toBe(first);
-    expect(await mine.getByRole("link", { name: "查看看板" }).getAttribute("rel")).toContain("noreferrer");
+    await expect.poll(() => mine.getByRole("link", { name: "查看看板" }).getAttribute("href")).toBe(first);
+    await expect.poll(() => mine.getByRole("link", { name: "查看看板" }).getAttribute("rel")).toContain("noreferrer");
     await screenshot(admin, "boards-list");
 
     const shown = await visit(first, await demoBoards(admin));

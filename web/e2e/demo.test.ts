@@ -41,7 +41,7 @@ describe("demo mode in the page", () => {
 
     await page.getByText("演示模式", { exact: true }).first().waitFor();
     expect(new URL(page.url()).pathname).toBe("/");
-    expect(await page.evaluate(() => localStorage.getItem("cv.active"))).toBe("demo");
+    await expect.poll(() => page!.evaluate(() => localStorage.getItem("cv.active"))).toBe("demo");
     // The frame's overview query feeds the alert badge: two firing demo alerts.
     await page.getByLabel("2 条告警").first().waitFor();
     expect(chunks).toHaveLength(1);
