@@ -188,7 +188,7 @@ describe("demo agent", () => {
     await chat().getByRole("button", { name: "全屏" }).click();
     const full = page.locator(".cv-chat.cv-chat-full");
     await full.waitFor();
-    expect(await full.boundingBox()).toMatchObject({ x: 0, y: 0, width: 1440, height: 900 });
+    await expect.poll(() => full.boundingBox()).toMatchObject({ x: 0, y: 0, width: 1440, height: 900 });
     await chat().getByRole("button", { name: "退出全屏" }).waitFor();
     await page.keyboard.press("Escape");
     await full.waitFor({ state: "detached" });
@@ -263,7 +263,7 @@ describe("demo agent", () => {
     await chat().locator(".cv-step-name", { hasText: "cv_overview" }).waitFor();
     await chat().locator(".cv-msg-assistant").first().waitFor();
     await page.evaluate(() => document.fonts.ready);
-    expect(await noSideways()).toBe(true);
+    await expect.poll(() => noSideways()).toBe(true);
     await screenshot(page, `agent-page-${size}-${theme}`);
 
     await page.goto("/projects/prj_lingxi");
@@ -271,7 +271,7 @@ describe("demo agent", () => {
     await openDrawer();
     await page.locator(".cv-drawer").getByRole("heading", { name: "分析画像刷新任务" }).waitFor();
     await page.locator(".cv-drawer .cv-msg-assistant").first().waitFor();
-    expect(await noSideways()).toBe(true);
+    await expect.poll(() => noSideways()).toBe(true);
     await page.mouse.move(0, 0);
     await windowShot(`agent-drawer-${size}-${theme}`);
   });

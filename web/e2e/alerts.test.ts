@@ -90,7 +90,7 @@ describe("alert center on the demo connection", () => {
   test("lists the open alerts with project links, filters by tab and offers the right buttons", async () => {
     await openDemo("/alerts");
     await row("任务失败：用户画像刷新").waitFor();
-    expect(await page!.locator("li.cv-alert-row").count()).toBe(2);
+    await expect.poll(() => page!.locator("li.cv-alert-row").count()).toBe(2);
     const disk = row("sh-core-2 磁盘偏高");
     await expect.poll(() => disk.getByRole("link", { name: "北斗 API 网关" }).getAttribute("href")).toBe("/projects/prj_beidou");
     await expect.poll(() => disk.getByText("×14").count()).toBe(1);
@@ -99,7 +99,7 @@ describe("alert center on the demo connection", () => {
 
     await page!.getByRole("tab", { name: "已恢复" }).click();
     await row("跳转在线 异常").waitFor();
-    expect(await page!.locator("li.cv-alert-row").count()).toBe(1);
+    await expect.poll(() => page!.locator("li.cv-alert-row").count()).toBe(1);
     await expect.poll(() => row("跳转在线 异常").getByRole("button").count()).toBe(0);
     await page!.getByRole("tab", { name: "全部" }).click();
     await expect.poll(() => page!.locator("li.cv-alert-row").count()).toBe(3);
@@ -129,7 +129,7 @@ describe("alert center on the demo connection", () => {
     await openDemo("/alerts", { theme, viewport: { width, height } });
     await row("任务失败：用户画像刷新").waitFor();
     await page!.evaluate(() => document.fonts.ready);
-    expect(await page!.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+    await expect.poll(() => page!.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
     await screenshot(page!, `alerts-center-${theme}-${width}`);
   });
 });

@@ -58,7 +58,7 @@ describe("external agent", () => {
     await expect.poll(() => page.getByText("服务器运维 · 30 天后到期").count()).toBe(1);
     await expect.poll(() => page.getByText("已授权读取 · 灵犀写作 · 项目上报").count()).toBe(1);
     await expect.poll(() => page.getByText("尚未使用").count()).toBe(1);
-    expect(await onScreen()).not.toContain(TOKEN_PREFIX);
+    await expect.poll(() => onScreen()).not.toContain(TOKEN_PREFIX);
     const preview = page.getByLabel("Agent 提示词");
     await expect.poll(() => preview.textContent()).toContain("请求头：Authorization: Bearer 〈复制提示词时填入当前 Agent SK〉");
     await expect.poll(() => preview.textContent()).toContain("权限：服务器运维和面板编辑，已授权读取 1 项服务凭据");
@@ -80,11 +80,11 @@ describe("external agent", () => {
     ]);
     expect(lines).toContain("请求头：Authorization: Bearer " + token);
     expect(prompt).toContain("### 8. 接入 SSH 主机与探查容器（运维权限）");
-    expect(await onScreen()).not.toContain(TOKEN_PREFIX);
+    await expect.poll(() => onScreen()).not.toContain(TOKEN_PREFIX);
 
     await page.getByRole("button", { name: "复制 SK" }).click();
     await expect.poll(clipboard).toBe(token);
-    expect(await onScreen()).not.toContain(TOKEN_PREFIX);
+    await expect.poll(() => onScreen()).not.toContain(TOKEN_PREFIX);
 
     // Revealing shows it in the field and the preview; hiding takes it off the screen again.
     await page.getByRole("button", { name: "查看密钥" }).click();
@@ -92,7 +92,7 @@ describe("external agent", () => {
     await expect.poll(() => preview.textContent()).toContain("Bearer " + token);
     await screenshot(page, "external-agent-light");
     await page.getByRole("button", { name: "隐藏密钥" }).click();
-    expect(await onScreen()).not.toContain(TOKEN_PREFIX);
+    await expect.poll(() => onScreen()).not.toContain(TOKEN_PREFIX);
 
     await page.getByRole("button", { name: "撤销" }).click();
     const confirm = page.getByRole("dialog", { name: "撤销 Agent SK" });

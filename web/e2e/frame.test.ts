@@ -130,7 +130,7 @@ describe("connect screen", () => {
   ])("renders %s in %s", async (size, theme) => {
     await open("/connect", { size, theme });
     await page.getByRole("heading", { name: "项目运行，一目了然。" }).waitFor();
-    expect(await themeOf()).toBe(theme === "dark" ? "dark" : null);
+    await expect.poll(() => themeOf()).toBe(theme === "dark" ? "dark" : null);
     await expect.poll(() => page.evaluate(() => document.fonts.check("600 16px 'IBM Plex Sans'"))).toBe(true);
     await page.evaluate(() => document.fonts.ready);
     for (const name of ["监控功能演示"]) expect(await page.getByRole("region", { name }).isVisible()).toBe(true);
@@ -143,22 +143,22 @@ describe("connect screen", () => {
 
   test("the theme button flips the theme, and the choice survives a reload", async () => {
     await open("/connect");
-    expect(await themeOf()).toBeNull();
-    expect(await themeColour()).toBe("#f8f9fa");
+    await expect.poll(() => themeOf()).toBeNull();
+    await expect.poll(() => themeColour()).toBe("#f8f9fa");
     await page.locator(".cv-connect-themebar").getByRole("button", { name: "切换到深色模式" }).click();
-    expect(await themeOf()).toBe("dark");
-    expect(await themeColour()).toBe("#0a0a0a");
+    await expect.poll(() => themeOf()).toBe("dark");
+    await expect.poll(() => themeColour()).toBe("#0a0a0a");
     await expect.poll(() => page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgb(18, 18, 18)");
 
     await page.reload();
     // The document's own script sets the theme before the application runs.
     await expect.poll(() => page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("dark");
-    expect(await themeColour()).toBe("#0a0a0a");
+    await expect.poll(() => themeColour()).toBe("#0a0a0a");
     await page.getByRole("button", { name: "切换到亮色模式" }).click();
     await page.reload();
-    expect(await themeOf()).not.toBe("dark");
+    await expect.poll(() => themeOf()).not.toBe("dark");
     await expect.poll(() => page.evaluate(() => localStorage.getItem("cv.theme"))).toBe("light");
-    expect(await themeColour()).toBe("#f8f9fa");
+    await expect.poll(() => themeColour()).toBe("#f8f9fa");
   });
 
   test("carousel controls move the cards; the install command copies", async () => {

@@ -173,12 +173,12 @@ describe("desktop frame rules", () => {
 
   test("at 990 px and below the agent button and the new-project label hide", async () => {
     const page = await open({ width: 990 });
-    expect(await read(page, [["#agent", "display"], ["#newproject", "display"]])).toEqual(["none", "none"]);
+    await expect.poll(() => read(page, [["#agent", "display"], ["#newproject", "display"]])).toEqual(["none", "none"]);
   });
 
   test("at 760 px and below the top bar's left padding clears the left inset", async () => {
     const page = await open({ width: 760 });
-    expect(await read(page, [[".cv-topbar", "padding-left"]])).toEqual(["92px"]);
+    await expect.poll(() => read(page, [[".cv-topbar", "padding-left"]])).toEqual(["92px"]);
   });
 
   test("the right padding keeps the page gutter when the inset is small", async () => {
@@ -192,7 +192,7 @@ describe("desktop frame rules", () => {
 describe("zoom and theme through the bridge", () => {
   test("restores the stored zoom, answers the keys and syncs the theme", async () => {
     const page = await open({ zoom: "147" });
-    expect(await calls(page)).toEqual(
+    await expect.poll(() => calls(page)).toEqual(
       expect.arrayContaining([
         ["Client.SetZoom", 150],
         ["Client.SetDark", false],

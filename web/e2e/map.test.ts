@@ -88,7 +88,7 @@ describe("the project board's architecture map", () => {
     expect(scaleOf(t2)).toBeCloseTo(scaleOf(t1) * 1.44, 2);
     await expect.poll(() => map.getByRole("button", { name: "复位架构图" }).textContent()).toBe(Math.round(scaleOf(t2) * 100) + "%");
     await page.keyboard.press("ArrowDown");
-    expect(await sheetTransform(map)).not.toBe(t2);
+    await expect.poll(() => sheetTransform(map)).not.toBe(t2);
     // The same card elements at the same places inside the sheet: nothing was laid out again.
     const after = await cardsNow(map);
     expect(after.map((c) => c.mark)).toEqual(before.map((_, i) => i));
@@ -96,7 +96,7 @@ describe("the project board's architecture map", () => {
     // The page itself did not scroll for the handled keys.
     await expect.poll(() => page.evaluate(() => window.scrollY)).toBe(0);
     await page.keyboard.press("0");
-    expect(await sheetTransform(map)).toBe(t0);
+    await expect.poll(() => sheetTransform(map)).toBe(t0);
   });
 
   test("Ctrl + wheel zooms about the pointer; a drag pans and the click that ends it opens nothing", async () => {
@@ -125,7 +125,7 @@ describe("the project board's architecture map", () => {
     await page.mouse.move(px - 30, py + 10, { steps: 4 });
     await page.mouse.move(px - 60, py + 20, { steps: 4 });
     await page.mouse.up();
-    expect(await sheetTransform(map)).not.toBe(t);
+    await expect.poll(() => sheetTransform(map)).not.toBe(t);
     await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
 
     // Tabbing to a card outside the visible part brings it into view.
@@ -137,7 +137,7 @@ describe("the project board's architecture map", () => {
     const regionBox = (await region(map).boundingBox())!;
     const cdnBox = async () => (await map.locator('[data-node="res_l1"]').boundingBox())!;
     // Zoomed about the middle, the rightmost card (the CDN) has left the visible part.
-    expect((await cdnBox()).x + (await cdnBox()).width).toBeGreaterThan(regionBox.x + regionBox.width);
+    await expect.poll(async () => (await cdnBox()).x + (await cdnBox()).width).toBeGreaterThan(regionBox.x + regionBox.width);
     const visited: string[] = [];
     for (let i = 0; i < 12 && !visited.includes("res_l1"); i++) {
       await page.keyboard.press("Tab");
@@ -176,14 +176,14 @@ describe("the project board's architecture map", () => {
     await expect.poll(() => zoomOut.isDisabled()).toBe(true);
     await expect.poll(() => region(map).getAttribute("data-fit")).toBe("false");
     // This sheet fits at a larger scale, so the floor is 0.2.
-    expect(scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
+    await expect.poll(async () => scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
     await region(map).focus();
     await page.keyboard.press("-");
-    expect(scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
+    await expect.poll(async () => scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
 
     for (let i = 0; i < 20 && (await zoomIn.isEnabled()); i++) await zoomIn.click();
     await expect.poll(() => zoomIn.isDisabled()).toBe(true);
-    expect(scaleOf(await sheetTransform(map))).toBe(4);
+    await expect.poll(async () => scaleOf(await sheetTransform(map))).toBe(4);
     await expect.poll(() => map.getByRole("button", { name: "复位架构图" }).textContent()).toBe("400%");
   });
 
@@ -247,7 +247,7 @@ describe("touch on the map", () => {
 
     // The second finger lands: nothing moves yet.
     await touch("touchStart", [[cx - 20, cy], [cx + 40, cy]]);
-    expect(await sheetTransform(map)).toBe(t1);
+    await expect.poll(() => sheetTransform(map)).toBe(t1);
     const before = parse(t1);
     const mid0 = cx + 10 - r.x;
     const sheetPoint = (mid0 - before.x) / before.scale;

@@ -83,7 +83,7 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
   test("the overview shows the four lanes, the dial and the feeds", async () => {
     await open(mode, "/");
     await expect.poll(() => lanes().count(), { timeout: 15_000 }).toBe(4);
-    expect(await laneNames()).toEqual(["灵犀写作", "潮汐短链", "北斗 API 网关", "Mira 官网"]);
+    await expect.poll(() => laneNames()).toEqual(["灵犀写作", "潮汐短链", "北斗 API 网关", "Mira 官网"]);
     await expect.poll(() => page.locator(".cv-ov-lanes h2").textContent()).toBe("全部项目 04");
 
     // Four projects in server order: down, ok, warn, ok own 15 ticks each.
@@ -99,9 +99,9 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await expect.poll(() => lanes().nth(1).locator(".cv-lane-pills").textContent()).toBe("正常");
 
     await page.getByRole("button", { name: "异常优先" }).click();
-    expect(await laneNames()).toEqual(["灵犀写作", "北斗 API 网关", "潮汐短链", "Mira 官网"]);
+    await expect.poll(() => laneNames()).toEqual(["灵犀写作", "北斗 API 网关", "潮汐短链", "Mira 官网"]);
     await page.getByRole("button", { name: "默认顺序" }).click();
-    expect((await laneNames())[1]).toBe("潮汐短链");
+    await expect.poll(async () => (await laneNames())[1]).toBe("潮汐短链");
 
     const feeds = page.locator(".cv-ov-feed");
     await expect.poll(() => feeds.nth(0).locator("li").count()).toBeLessThanOrEqual(6);
@@ -119,12 +119,12 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     const total = page.locator(".cv-projects-total");
 
     await search.fill("saas");
-    expect(await laneNames()).toEqual(["灵犀写作"]);
+    await expect.poll(() => laneNames()).toEqual(["灵犀写作"]);
     await search.fill("   ");
     await expect.poll(() => lanes().count()).toBe(4);
     await search.fill("");
     await status.selectOption("warn");
-    expect(await laneNames()).toEqual(["北斗 API 网关"]);
+    await expect.poll(() => laneNames()).toEqual(["北斗 API 网关"]);
     await search.fill("官网");
     await expect.poll(() => lanes().count()).toBe(0);
     await expect.poll(() => page.locator(".cv-empty-title").textContent()).toBe("没有匹配的项目");
@@ -135,7 +135,7 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await search.fill("");
     await page.getByRole("button", { name: "异常优先" }).click();
     await expect.poll(() => page.getByRole("button", { name: "异常优先" }).getAttribute("aria-pressed")).toBe("true");
-    expect(await laneNames()).toEqual(["灵犀写作", "北斗 API 网关", "潮汐短链", "Mira 官网"]);
+    await expect.poll(() => laneNames()).toEqual(["灵犀写作", "北斗 API 网关", "潮汐短链", "Mira 官网"]);
   });
 
   test("creating a project opens it; a blank name cannot be sent", async () => {
@@ -177,7 +177,7 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
 
     await page.goto("/projects/prj_lingxi/nonsense");
     await expect.poll(() => page.locator(".cv-pj-tabs").count(), { timeout: 15_000 }).toBe(1);
-    expect(await selectedTab()).toEqual([]);
+    await expect.poll(() => selectedTab()).toEqual([]);
     await expect.poll(() => page.locator(".cv-pj-content").count()).toBe(0);
   });
 

@@ -180,10 +180,10 @@ describe("settings on the demo connection", () => {
     const up = panelOf("服务端升级");
     await up.getByRole("button", { name: "一键升级" }).click();
     await up.getByText("正在下载安装包…").waitFor();
-    expect(await page!.evaluate(() => sessionStorage.getItem("cv.upgrade.demo"))).toBe("demo.2");
+    await expect.poll(() => page!.evaluate(() => sessionStorage.getItem("cv.upgrade.demo"))).toBe("demo.2");
     await up.getByText("演示升级已完成").waitFor({ timeout: 15_000 });
     await up.getByRole("button", { name: "刷新客户端" }).waitFor();
-    expect(await page!.evaluate(() => sessionStorage.getItem("cv.upgrade.demo"))).toBeNull();
+    await expect.poll(() => page!.evaluate(() => sessionStorage.getItem("cv.upgrade.demo"))).toBeNull();
   });
 
   test.each([
@@ -196,7 +196,7 @@ describe("settings on the demo connection", () => {
     await channelRow("我的 iPhone").waitFor();
     await panelOf("Agent 引擎").getByText("oh-my-pi 已安装").waitFor();
     await page!.evaluate(() => document.fonts.ready);
-    expect(await page!.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+    await expect.poll(() => page!.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
     await screenshot(page!, `settings-${theme}-${width}`);
     await page!.getByRole("button", { name: "添加渠道" }).click();
     await page!.getByRole("dialog", { name: "添加通知渠道" }).getByRole("button", { name: "添加私密字段" }).click();
@@ -318,7 +318,7 @@ describe("settings against a server", () => {
     const later = panel.requests.slice(before).filter((r) => r.path !== "/api/stream");
     expect(later.length).toBeGreaterThan(0);
     expect(later.every((r) => r.authorization === "Bearer " + token)).toBe(true);
-    expect(await page!.locator(".cv-error-line").count()).toBe(0);
+    await expect.poll(() => page!.locator(".cv-error-line").count()).toBe(0);
   });
 
   test("a failed rotation keeps the old key", async () => {
@@ -341,13 +341,13 @@ describe("settings against a server", () => {
     const up = () => panelOf("服务端升级");
     await up().getByRole("button", { name: "一键升级" }).click();
     await up().getByText("正在下载 1.0.0…").waitFor();
-    expect(await page!.evaluate((k) => sessionStorage.getItem(k), "cv.upgrade." + CONN_ID)).toBe("1.0.0");
+    await expect.poll(() => page!.evaluate((k) => sessionStorage.getItem(k), "cv.upgrade." + CONN_ID)).toBe("1.0.0");
     await page!.reload();
     await up().locator(".cv-set-busy").waitFor();
     await up().getByText("等待服务重新连接…").waitFor({ timeout: 10_000 });
     await up().getByText("已升级到 1.0.0").waitFor({ timeout: 10_000 });
     await up().getByRole("button", { name: "刷新客户端" }).waitFor();
-    expect(await page!.evaluate((k) => sessionStorage.getItem(k), "cv.upgrade." + CONN_ID)).toBeNull();
+    await expect.poll(() => page!.evaluate((k) => sessionStorage.getItem(k), "cv.upgrade." + CONN_ID)).toBeNull();
     // While following, the status is read without asking for a fresh check.
     const reads = panel.requests.slice(start).filter((r) => r.method === "GET" && r.path.startsWith("/api/update"));
     expect(reads[0].path).toBe("/api/update?check=1");
@@ -359,6 +359,6 @@ describe("settings against a server", () => {
     await openServer("/settings");
     await panelOf("连接").getByRole("button", { name: "切换 / 断开" }).click();
     await page!.waitForURL(pages.url + "/connect");
-    expect(await page!.evaluate(() => localStorage.getItem("cv.active"))).toBeNull();
+    await expect.poll(() => page!.evaluate(() => localStorage.getItem("cv.active"))).toBeNull();
   });
 });

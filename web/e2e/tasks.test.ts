@@ -28,9 +28,9 @@ describe("task board", () => {
   test("the board of 灵犀写作 filters, orders and opens its tasks", async () => {
     await open("/projects/prj_lingxi/tasks");
     await expect.poll(() => cards().count(), { timeout: 15_000 }).toBe(14);
-    expect(await summaryCounts()).toEqual({ 全部任务: "14", 运行中: "1", 排队中: "1", 已完成: "11", 失败: "1", 已取消: "0" });
+    await expect.poll(() => summaryCounts()).toEqual({ 全部任务: "14", 运行中: "1", 排队中: "1", 已完成: "11", 失败: "1", 已取消: "0" });
     // Running first, then queued, then the rest newest first.
-    expect((await cardNames()).slice(0, 3)).toEqual(["关键词扩展", "落地页改写", "评论回复草稿"]);
+    await expect.poll(async () => (await cardNames()).slice(0, 3)).toEqual(["关键词扩展", "落地页改写", "评论回复草稿"]);
     // One group only: no group selector.
     await expect.poll(() => page.getByRole("combobox", { name: "按分组筛选" }).count()).toBe(0);
     await screenshot(page, "tasks-light");
@@ -43,14 +43,14 @@ describe("task board", () => {
     await expect.poll(() => running.getByRole("progressbar", { name: "任务进度" }).getAttribute("aria-valuenow")).toBe("64");
 
     await summary().getByRole("button", { name: /失败/ }).click();
-    expect(await cardNames()).toEqual(["用户画像刷新"]);
+    await expect.poll(() => cardNames()).toEqual(["用户画像刷新"]);
     await expect.poll(() => cards().first().locator(".cv-task-message").textContent()).toBe("上游模型 429 Too Many Requests，重试 3 次后放弃");
 
     // A search that matches only a success: the grid empties, the summary still counts it.
     await page.getByRole("searchbox", { name: "搜索任务" }).fill("周报");
     await expect.poll(() => cards().count()).toBe(0);
     await expect.poll(() => page.locator(".cv-empty-title").textContent()).toBe("没有符合条件的任务");
-    expect((await summaryCounts())["已完成"]).toBe("1");
+    await expect.poll(async () => (await summaryCounts())["已完成"]).toBe("1");
     await page.getByRole("combobox", { name: "任务排序" }).selectOption({ label: "耗时最长" });
     await page.getByRole("button", { name: "清除筛选" }).click();
     await expect.poll(() => cards().count()).toBe(14);

@@ -62,7 +62,7 @@ describe("usage chart (demo)", () => {
     await expect.poll(() => chart().locator(".cv-usage-head").textContent()).toContain("3 个项目 · 每小时");
     await expect.poll(() => legend().getByRole("button").allTextContents()).toEqual(["灵犀写作", "潮汐短链", "Mira 官网"]);
     // Ranked by total: the demo's short links lead.
-    expect(await rankNames()).toEqual(["潮汐短链", "灵犀写作", "Mira 官网"]);
+    await expect.poll(() => rankNames()).toEqual(["潮汐短链", "灵犀写作", "Mira 官网"]);
     const shareSum = async () => (await chart().locator(".cv-usage-rank-share").allTextContents()).map((s) => parseFloat(s)).reduce((a, b) => a + b, 0);
     await expect.poll(shareSum).toBeCloseTo(100, 0);
     await expect.poll(() => chart().locator(".cv-usage-lines g").count()).toBe(3);

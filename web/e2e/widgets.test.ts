@@ -222,7 +222,7 @@ describe("the display-code frame", () => {
       window.dispatchEvent(new MessageEvent("message", { data: { type: "widget-height", height: 900 }, origin: location.origin, source: frame.contentWindow }));
     });
     await page.waitForTimeout(700);
-    expect(await frameHeight("fixed")).toBe(200);
+    await expect.poll(() => frameHeight("fixed")).toBe(200);
 
     // The same message from the frame's window with origin null is heard.
     await page.evaluate(() => {
