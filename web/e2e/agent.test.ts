@@ -119,7 +119,7 @@ describe("demo agent", () => {
     // Any route change closes the drawer: here the model link under the composer.
     await drawer.getByRole("link", { name: "demo-chat" }).click();
     await page.locator(".cv-drawer").waitFor({ state: "detached" });
-    expect(new URL(page.url()).pathname).toBe("/settings");
+    await expect.poll(() => new URL(page.url()).pathname).toBe("/settings");
   });
 
   test("the onboarding link card relays, and the answered question runs the answer script", async () => {

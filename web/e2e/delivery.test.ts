@@ -92,7 +92,7 @@ describe("delivery tab", () => {
 
     await dialog.getByRole("button", { name: "关闭" }).first().click();
     await dialog.waitFor({ state: "detached" });
-    expect(new URL(page.url()).search).toBe("");
+    await expect.poll(() => new URL(page.url()).search).toBe("");
     // Newest first, with the tab's own copy button.
     const first = page.locator(".cv-dl-ticket").first();
     await expect.poll(() => first.locator(".cv-dl-ticket-title").textContent()).toBe("任务失败：用户画像刷新");

@@ -86,7 +86,7 @@ describe("connect screen", () => {
     await open(pages.url, "/connect");
     await connectByCode(encodeConnectionCode({ u: panel.url, t: key }));
     await expect.poll(() => errorLine(message).count()).toBe(1);
-    expect(new URL(page.url()).pathname).toBe("/connect");
+    await expect.poll(() => new URL(page.url()).pathname).toBe("/connect");
     await expect.poll(() => page.evaluate(() => localStorage.getItem("cv.connections"))).toBeNull();
   });
 
@@ -111,9 +111,9 @@ describe("sign-in link", () => {
     expect(conn.expiresAt).toBeGreaterThan(Date.now() / 1000);
 
     await page.goBack();
-    expect(page.url()).not.toContain(ticket);
+    await expect.poll(() => page.url()).not.toContain(ticket);
     await page.goForward();
-    expect(page.url()).toBe(panel.url + "/");
+    await expect.poll(() => page.url()).toBe(panel.url + "/");
   });
 
   test.each([

@@ -15,6 +15,7 @@ let panel: Standin;
 let backend: DemoBackend;
 let page: GuardedPage;
 let addBodies: unknown[] = [];
+const nativeDialogs: string[] = [];
 
 // The demo data answers reads; adding servers, running and deleting collectors are played here
 // so that the page sees their effect over HTTP.
@@ -69,6 +70,7 @@ afterAll(async () => {
 });
 afterEach(async () => {
   await page?.context().close();
+  expect(nativeDialogs.splice(0)).toEqual([]);
 });
 
 type Mode = "demo" | "server";
@@ -87,8 +89,11 @@ async function open(mode: Mode, path: string, opts: { dark?: boolean; narrow?: b
     sessionStorage.setItem("e2e.seeded", "1");
     for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
   }, storage);
-  // Confirmations are answered yes unless a test says otherwise.
-  page.on("dialog", (d) => void d.accept());
+  // Questions are asked in the page's own dialog; a browser dialog would be a fault.
+  page.on("dialog", (d) => {
+    nativeDialogs.push(d.message());
+    void d.dismiss();
+  });
   await page.goto(path);
   return page;
 }
@@ -138,6 +143,11 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     const dialog = page.getByRole("dialog", { name: "自定义数据源" });
     await dialog.getByLabel("采集器名称").fill("仓库统计");
     await dialog.getByRole("button", { name: mode === "demo" ? "添加演示数据" : "保存并执行" }).click();
+    if (mode === "server") {
+      const ask = page.getByRole("dialog", { name: "保存并执行" });
+      await ask.getByText("确认以 Corvane 服务进程的权限在本机运行此脚本，并按计划重复执行？").waitFor();
+      await ask.getByRole("button", { name: "保存并执行" }).click();
+    }
     await notice(mode === "demo" ? "已添加演示指标，未执行脚本" : "已采集 github.stars").waitFor();
     await expect.poll(() => dialog.count()).toBe(0);
     await collectorRow("仓库统计").waitFor({ timeout: 15_000 });
@@ -194,11 +204,11 @@ describe("server mode only", () => {
     await open("server", "/projects/prj_lingxi/collectors");
     const row = collectorRow("前端在线");
     await row.waitFor({ timeout: 15_000 });
-    const asked: string[] = [];
-    page.on("dialog", (d) => void asked.push(d.message()));
     await row.getByRole("button", { name: "删除采集器" }).click();
+    const ask = page.getByRole("dialog", { name: "删除采集器" });
+    await ask.getByText("删除采集器「前端在线」？历史数据会保留。").waitFor();
+    await ask.getByRole("button", { name: "删除", exact: true }).click();
     await expect.poll(() => row.count(), { timeout: 15_000 }).toBe(0);
-    expect(asked).toEqual(["删除采集器「前端在线」？历史数据会保留。"]);
     expect(panel.requests.filter((r) => r.method === "DELETE" && r.path.startsWith("/api/collectors/"))).toHaveLength(1);
   });
 
