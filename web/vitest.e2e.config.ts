@@ -8,5 +8,7 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // Conditions are polled: a busy machine may need seconds, not the one-second default.
+    expect: { poll: { timeout: 15_000, interval: 50 } },
   },
 });

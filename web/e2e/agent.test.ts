@@ -90,7 +90,7 @@ describe("demo agent", () => {
     await drawer.locator(".cv-chat-line", { hasText: "正在处理… · oh-my-pi" }).waitFor();
     await exec.locator(".cv-step-word", { hasText: "完成" }).waitFor();
     // The command's output previews its last lines.
-    expect(await exec.locator(".cv-step-preview").textContent()).toContain("Swap:");
+    await expect.poll(() => exec.locator(".cv-step-preview").textContent()).toContain("Swap:");
     await drawer.locator(".cv-msg-assistant", { hasText: "查询完成。当前使用演示数据。" }).waitFor();
     await drawer.locator(".cv-msg-actions", { hasText: "复制回复" }).waitFor();
     await drawer.locator(".cv-chat-line", { hasText: "全局会话 · oh-my-pi" }).waitFor();
@@ -98,11 +98,11 @@ describe("demo agent", () => {
     await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: pages.url });
     await drawer.locator(".cv-msg-assistant").last().getByRole("button", { name: "复制回复" }).click();
     await page.locator(".cv-notice", { hasText: "已复制" }).waitFor();
-    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe("查询完成。当前使用演示数据。");
+    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe("查询完成。当前使用演示数据。");
     await drawer.locator(".cv-msg-user").getByRole("button", { name: "重新编辑" }).click();
     await expect.poll(() => composer().inputValue()).toBe("查看服务器负载");
-    expect(await composer().evaluate((el) => el === document.activeElement)).toBe(true);
-    expect(await drawer.locator(".cv-msg-user").count()).toBe(1);
+    await expect.poll(() => composer().evaluate((el) => el === document.activeElement)).toBe(true);
+    await expect.poll(() => drawer.locator(".cv-msg-user").count()).toBe(1);
     await composer().fill("");
     // The new session is titled by its prompt and listed first.
     await drawer.getByRole("button", { name: "历史" }).click();
@@ -113,13 +113,13 @@ describe("demo agent", () => {
     await drawer.locator(".cv-chat-history-scrim").click({ position: { x: 370, y: 300 } });
     await exec.locator(".cv-step-row").click();
     await exec.getByText("参数", { exact: true }).waitFor();
-    expect(JSON.parse((await exec.locator(".cv-step-pre").first().textContent()) ?? "")).toEqual({ server_id: "local", command: "uptime && free -h" });
+    await expect.poll(async () => JSON.parse((await exec.locator(".cv-step-pre").first().textContent()) ?? "")).toEqual({ server_id: "local", command: "uptime && free -h" });
     await exec.getByText("输出", { exact: true }).waitFor();
 
     // Any route change closes the drawer: here the model link under the composer.
     await drawer.getByRole("link", { name: "demo-chat" }).click();
     await page.locator(".cv-drawer").waitFor({ state: "detached" });
-    expect(new URL(page.url()).pathname).toBe("/settings");
+    await expect.poll(() => new URL(page.url()).pathname).toBe("/settings");
   });
 
   test("the onboarding link card relays, and the answered question runs the answer script", async () => {
@@ -132,11 +132,11 @@ describe("demo agent", () => {
     const link = chat().locator('[data-card="link"]');
     await link.locator(".cv-chat-card-title", { hasText: "登录 Cloudflare" }).waitFor();
     const openLink = link.getByRole("link", { name: "打开授权页面" });
-    expect(await openLink.getAttribute("target")).toBe("_blank");
-    expect(await openLink.getAttribute("rel")).toBe("noopener noreferrer");
-    expect(await openLink.getAttribute("href")).toMatch(/^https:\/\//);
+    await expect.poll(() => openLink.getAttribute("target")).toBe("_blank");
+    await expect.poll(() => openLink.getAttribute("rel")).toBe("noopener noreferrer");
+    await expect.poll(() => openLink.getAttribute("href")).toMatch(/^https:\/\//);
     const relay = link.getByRole("button", { name: "转发" });
-    expect(await relay.isDisabled()).toBe(true);
+    await expect.poll(() => relay.isDisabled()).toBe(true);
     await link.getByRole("textbox", { name: "回调地址" }).fill("http://localhost:8976/oauth/callback?code=abc");
     await relay.click();
     await link.getByText("HTTP 200 Successfully logged in.").waitFor();
@@ -170,17 +170,17 @@ describe("demo agent", () => {
     const card = chat().getByRole("region", { name: "Docker 容器" });
     await card.waitFor({ timeout: 15_000 });
     await card.getByText("共 7 个").waitFor();
-    expect(await card.locator(".cv-docker-filter").allTextContents()).toEqual(["全部 7", "运行 6", "异常 1", "退出 1"]);
-    expect(await card.locator(".cv-docker-name").allTextContents()).toEqual(["worker-1", "corvane", "nginx-gateway", "api-1"]);
+    await expect.poll(() => card.locator(".cv-docker-filter").allTextContents()).toEqual(["全部 7", "运行 6", "异常 1", "退出 1"]);
+    await expect.poll(() => card.locator(".cv-docker-name").allTextContents()).toEqual(["worker-1", "corvane", "nginx-gateway", "api-1"]);
     await card.getByRole("button", { name: "再看 3 个容器" }).click();
-    expect(await card.locator(".cv-docker-row").count()).toBe(7);
+    await expect.poll(() => card.locator(".cv-docker-row").count()).toBe(7);
     await card.locator(".cv-docker-row", { hasText: "backup-cron" }).click();
     await card.getByText("端口　未映射").waitFor();
     await card.getByRole("textbox", { name: "搜索容器名" }).fill(" REDIS ");
-    expect(await card.locator(".cv-docker-name").allTextContents()).toEqual(["redis"]);
+    await expect.poll(() => card.locator(".cv-docker-name").allTextContents()).toEqual(["redis"]);
     await card.getByRole("textbox", { name: "搜索容器名" }).fill("");
     await card.getByRole("button", { name: /^退出/ }).click();
-    expect(await card.locator(".cv-docker-name").allTextContents()).toEqual(["backup-cron"]);
+    await expect.poll(() => card.locator(".cv-docker-name").allTextContents()).toEqual(["backup-cron"]);
     await chat().locator(".cv-msg-assistant", { hasText: "6 个运行中，1 个已退出。" }).waitFor();
     await screenshot(page, "agent-docker-card");
 
@@ -188,11 +188,11 @@ describe("demo agent", () => {
     await chat().getByRole("button", { name: "全屏" }).click();
     const full = page.locator(".cv-chat.cv-chat-full");
     await full.waitFor();
-    expect(await full.boundingBox()).toMatchObject({ x: 0, y: 0, width: 1440, height: 900 });
+    await expect.poll(() => full.boundingBox()).toMatchObject({ x: 0, y: 0, width: 1440, height: 900 });
     await chat().getByRole("button", { name: "退出全屏" }).waitFor();
     await page.keyboard.press("Escape");
     await full.waitFor({ state: "detached" });
-    expect(await page.evaluate(() => document.fullscreenElement)).toBeNull();
+    await expect.poll(() => page.evaluate(() => document.fullscreenElement)).toBeNull();
   });
 
   test("the project tab opens with a handed-in draft, selects nothing and sends into a new session", async () => {
@@ -204,9 +204,9 @@ describe("demo agent", () => {
       dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
     });
     await chat().locator(".cv-chat-welcome").getByRole("heading", { name: "灵犀写作" }).waitFor();
-    expect(await composer().inputValue()).toBe("请只读排查这个项目最近的异常");
-    expect(await chat().locator(".cv-chat-entry").count()).toBe(2);
-    expect(await chat().locator(".cv-chat-line").textContent()).toBe("项目会话 · oh-my-pi");
+    await expect.poll(() => composer().inputValue()).toBe("请只读排查这个项目最近的异常");
+    await expect.poll(() => chat().locator(".cv-chat-entry").count()).toBe(2);
+    await expect.poll(() => chat().locator(".cv-chat-line").textContent()).toBe("项目会话 · oh-my-pi");
     await composer().press("Enter");
     await chat().locator(".cv-msg-user", { hasText: "请只读排查这个项目最近的异常" }).waitFor();
     await expect.poll(() => chat().locator(".cv-chat-entry").count()).toBe(3);
@@ -217,7 +217,7 @@ describe("demo agent", () => {
     const ticket = chat().locator(".cv-ticket");
     await ticket.getByText("已生成故障工单 · 查看详情").waitFor({ timeout: 15_000 });
     await ticket.getByText("任务失败：用户画像刷新").waitFor();
-    expect(await ticket.getByRole("link").getAttribute("href")).toMatch(/^\/projects\/prj_lingxi\/delivery\?ticket=\d+/);
+    await expect.poll(() => ticket.getByRole("link").getAttribute("href")).toMatch(/^\/projects\/prj_lingxi\/delivery\?ticket=\d+/);
     await ticket.getByRole("button", { name: "复制给 Codex" }).click();
     await page.locator(".cv-notice", { hasText: "已复制" }).waitFor();
     await chat().locator(".cv-msg-assistant", { hasText: "已根据最近一条告警生成演示工单" }).waitFor();
@@ -231,7 +231,7 @@ describe("demo agent", () => {
     await menu.getByRole("menuitem", { name: "重命名" }).click();
     const field = menu.getByRole("textbox", { name: "会话标题" });
     const save = menu.getByRole("button", { name: "保存" });
-    expect(await save.isDisabled()).toBe(true);
+    await expect.poll(() => save.isDisabled()).toBe(true);
     await field.fill("服务器盘点");
     await field.press("Enter");
     await page.locator(".cv-notice", { hasText: "已修改会话标题" }).waitFor();
@@ -250,7 +250,7 @@ describe("demo agent", () => {
     await menu.waitFor();
     await page.keyboard.press("Escape");
     await menu.waitFor({ state: "detached" });
-    expect(await manage.evaluate((el) => el === document.activeElement)).toBe(true);
+    await expect.poll(() => manage.evaluate((el) => el === document.activeElement)).toBe(true);
   });
 
   test.each<[Size, Theme]>([
@@ -263,7 +263,7 @@ describe("demo agent", () => {
     await chat().locator(".cv-step-name", { hasText: "cv_overview" }).waitFor();
     await chat().locator(".cv-msg-assistant").first().waitFor();
     await page.evaluate(() => document.fonts.ready);
-    expect(await noSideways()).toBe(true);
+    await expect.poll(() => noSideways()).toBe(true);
     await screenshot(page, `agent-page-${size}-${theme}`);
 
     await page.goto("/projects/prj_lingxi");
@@ -271,9 +271,80 @@ describe("demo agent", () => {
     await openDrawer();
     await page.locator(".cv-drawer").getByRole("heading", { name: "分析画像刷新任务" }).waitFor();
     await page.locator(".cv-drawer .cv-msg-assistant").first().waitFor();
-    expect(await noSideways()).toBe(true);
+    await expect.poll(() => noSideways()).toBe(true);
     await page.mouse.move(0, 0);
     await windowShot(`agent-drawer-${size}-${theme}`);
+  });
+});
+
+describe("the composer against a Panel server", () => {
+  const backend = demoBackend();
+  beforeAll(() => backend.attach(panel));
+  afterAll(() => {
+    panel.setFallback(null);
+    panel.setEventSource(null);
+  });
+
+  /** Holds the page's requests that match until release() lets them go on. */
+  async function hold(match: (method: string, url: URL) => boolean) {
+    let release = () => {};
+    const gate = new Promise<void>((done) => (release = done));
+    const held: string[] = [];
+    await page.route(
+      (u) => u.origin === new URL(panel.url).origin,
+      async (route) => {
+        const r = route.request();
+        if (r.method() === "OPTIONS" || !match(r.method(), new URL(r.url()))) return route.fallback();
+        held.push(r.method() + " " + new URL(r.url()).pathname);
+        await gate;
+        await route.fallback();
+      },
+    );
+    return { release, held };
+  }
+  const prompts = () => panel.requests.filter((r) => r.method === "POST" && /^\/api\/agent\/sessions\/[^/]+\/prompt$/.test(r.path));
+
+  test("text typed while the list and then the transcript load stays in the composer", async () => {
+    page = await newPage(browser, { baseURL: pages.url });
+    await page.setViewportSize(SIZES.wide);
+    const list = await hold((m, u) => m === "GET" && u.pathname === "/api/agent/sessions");
+    const read = await hold((m, u) => m === "GET" && /^\/api\/agent\/sessions\/[^/]+$/.test(u.pathname));
+    await page.addInitScript((conn: string) => {
+      if (sessionStorage.getItem("e2e.seeded")) return;
+      sessionStorage.setItem("e2e.seeded", "1");
+      localStorage.setItem("cv.connections", conn);
+      localStorage.setItem("cv.active", "e2e");
+    }, JSON.stringify([{ id: "e2e", name: "演练服务器", url: panel.url, token: KEY, kind: "server" }]));
+    await page.goto("/agent");
+    await expect.poll(() => list.held.length).toBeGreaterThan(0);
+    await composer().pressSequentially("先打的字");
+    list.release();
+    await expect.poll(() => read.held.length).toBeGreaterThan(0);
+    await composer().pressSequentially("，接着打");
+    read.release();
+    await chat().locator(".cv-step-name", { hasText: "cv_overview" }).waitFor();
+    await chat().locator(".cv-msg-assistant").first().waitFor();
+    await expect.poll(() => composer().inputValue()).toBe("先打的字，接着打");
+  });
+
+  test("a message sent while the new session is being made reaches it exactly once", async () => {
+    await open("/agent", { server: true });
+    await chat().locator(".cv-step-name", { hasText: "cv_overview" }).waitFor();
+    const before = prompts().length;
+    const create = await hold((m, u) => m === "POST" && u.pathname === "/api/agent/sessions");
+    const made = page.waitForResponse((r) => r.request().method() === "POST" && new URL(r.url()).pathname === "/api/agent/sessions");
+    await chat().getByRole("button", { name: "新会话" }).first().click();
+    await expect.poll(() => create.held.length).toBe(1);
+    await ask("查看服务器负载");
+    await expect.poll(() => composer().inputValue()).toBe("");
+    // A second Enter on the emptied composer sends nothing more.
+    await composer().press("Enter");
+    create.release();
+    const { id } = (await (await made).json()) as { id: string };
+    await chat().locator(".cv-msg-user", { hasText: "查看服务器负载" }).waitFor();
+    await chat().locator(".cv-msg-assistant", { hasText: "查询完成。当前使用演示数据。" }).waitFor({ timeout: 15_000 });
+    await expect.poll(() => prompts().slice(before).map((r) => r.path)).toEqual([`/api/agent/sessions/${encodeURIComponent(id)}/prompt`]);
+    await expect.poll(() => chat().locator(".cv-msg-user").count()).toBe(1);
   });
 });
 
@@ -325,7 +396,7 @@ describe("hostile Markdown from a server", () => {
   /** The Markdown body shows the HTML as text, runs nothing and offers no unsafe link. */
   async function expectInert(body: ReturnType<GuardedPage["locator"]>, path: string, dialogs: string[]) {
     await body.getByText("块级 HTML").waitFor();
-    expect(await body.textContent()).toContain("<script>window.__pwned = 1; alert(1)</script>");
+    await expect.poll(() => body.textContent()).toContain("<script>window.__pwned = 1; alert(1)</script>");
     const found = await body.evaluate((root) => ({
       scripts: root.querySelectorAll("script").length,
       imgs: root.querySelectorAll("img").length,
@@ -339,14 +410,14 @@ describe("hostile Markdown from a server", () => {
     await body.locator(".cv-md-deadlink", { hasText: "数据链接" }).waitFor();
     for (const name of ["正常链接", "http://127.0.0.1:9/auto"]) {
       const ok = body.getByRole("link", { name });
-      expect(await ok.getAttribute("rel")).toBe("noopener noreferrer");
-      expect(await ok.getAttribute("target")).toBe("_blank");
+      await expect.poll(() => ok.getAttribute("rel")).toBe("noopener noreferrer");
+      await expect.poll(() => ok.getAttribute("target")).toBe("_blank");
     }
     // GitHub extensions: the table in its scrollable box, the task list, strikethrough, footnotes.
-    expect(await body.locator(".cv-md-table[tabindex='0'] table").count()).toBe(1);
-    expect(await body.locator("input[type=checkbox][checked]").count()).toBe(1);
-    expect(await body.locator("del").textContent()).toBe("删除线");
-    expect(await body.locator("section.footnotes").count()).toBe(1);
+    await expect.poll(() => body.locator(".cv-md-table[tabindex='0'] table").count()).toBe(1);
+    await expect.poll(() => body.locator("input[type=checkbox][checked]").count()).toBe(1);
+    await expect.poll(() => body.locator("del").textContent()).toBe("删除线");
+    await expect.poll(() => body.locator("section.footnotes").count()).toBe(1);
 
     await body.locator("b, td", { hasText: "粗" }).first().hover();
     await body.locator(".cv-md-deadlink", { hasText: "脚本链接" }).click();
@@ -354,7 +425,7 @@ describe("hostile Markdown from a server", () => {
     // A footnote reference scrolls in place; the address stays.
     await body.locator("sup a").click();
     expect(new URL(page.url()).pathname + new URL(page.url()).hash).toBe(path);
-    expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned)).toBeUndefined();
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned)).toBeUndefined();
     expect(dialogs).toEqual([]);
   }
 
@@ -387,8 +458,8 @@ describe("hostile Markdown from a server", () => {
       const dialogs = watchDialogs();
       const body = chat().locator(".cv-msg-assistant .cv-markdown");
       await body.getByText("块级 HTML").waitFor();
-      expect(await chat().locator(".cv-msg-bubble").textContent()).toBe('<img src=x onerror="window.__pwned = 7">');
-      expect(await chat().evaluate((root) => root.querySelectorAll("img, script").length)).toBe(0);
+      await expect.poll(() => chat().locator(".cv-msg-bubble").textContent()).toBe('<img src=x onerror="window.__pwned = 7">');
+      await expect.poll(() => chat().evaluate((root) => root.querySelectorAll("img, script").length)).toBe(0);
       await expectInert(body, "/agent", dialogs);
       await chat().locator(".cv-chat-line", { hasText: "连接中断，正在重连…" }).waitFor();
       await screenshot(page, "agent-hostile-markdown");

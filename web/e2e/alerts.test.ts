@@ -90,17 +90,17 @@ describe("alert center on the demo connection", () => {
   test("lists the open alerts with project links, filters by tab and offers the right buttons", async () => {
     await openDemo("/alerts");
     await row("任务失败：用户画像刷新").waitFor();
-    expect(await page!.locator("li.cv-alert-row").count()).toBe(2);
+    await expect.poll(() => page!.locator("li.cv-alert-row").count()).toBe(2);
     const disk = row("sh-core-2 磁盘偏高");
-    expect(await disk.getByRole("link", { name: "北斗 API 网关" }).getAttribute("href")).toBe("/projects/prj_beidou");
-    expect(await disk.getByText("×14").count()).toBe(1);
-    expect(await disk.getByRole("button", { name: "确认" }).count()).toBe(1);
-    expect(await badge().textContent()).toBe("2");
+    await expect.poll(() => disk.getByRole("link", { name: "北斗 API 网关" }).getAttribute("href")).toBe("/projects/prj_beidou");
+    await expect.poll(() => disk.getByText("×14").count()).toBe(1);
+    await expect.poll(() => disk.getByRole("button", { name: "确认" }).count()).toBe(1);
+    await expect.poll(() => badge().textContent()).toBe("2");
 
     await page!.getByRole("tab", { name: "已恢复" }).click();
     await row("跳转在线 异常").waitFor();
-    expect(await page!.locator("li.cv-alert-row").count()).toBe(1);
-    expect(await row("跳转在线 异常").getByRole("button").count()).toBe(0);
+    await expect.poll(() => page!.locator("li.cv-alert-row").count()).toBe(1);
+    await expect.poll(() => row("跳转在线 异常").getByRole("button").count()).toBe(0);
     await page!.getByRole("tab", { name: "全部" }).click();
     await expect.poll(() => page!.locator("li.cv-alert-row").count()).toBe(3);
 
@@ -129,7 +129,7 @@ describe("alert center on the demo connection", () => {
     await openDemo("/alerts", { theme, viewport: { width, height } });
     await row("任务失败：用户画像刷新").waitFor();
     await page!.evaluate(() => document.fonts.ready);
-    expect(await page!.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+    await expect.poll(() => page!.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
     await screenshot(page!, `alerts-center-${theme}-${width}`);
   });
 });
@@ -143,7 +143,7 @@ describe("alert center against a server", () => {
 
     await row("任务失败：用户画像刷新").getByRole("button", { name: "确认" }).click();
     await expect.poll(() => row("任务失败：用户画像刷新").getByText("已确认").count()).toBe(1);
-    expect(await row("任务失败：用户画像刷新").getByRole("button", { name: "确认" }).count()).toBe(0);
+    await expect.poll(() => row("任务失败：用户画像刷新").getByRole("button", { name: "确认" }).count()).toBe(0);
     await expect.poll(() => badge().textContent()).toBe("1");
 
     await row("任务失败：用户画像刷新").getByRole("button", { name: "关闭" }).click();
@@ -187,7 +187,7 @@ describe("alert center against a server", () => {
     await probe.getByText("首次检测和 1 次重试均失败 · 通知记录").click();
     await probe.getByText("短信送达状态请凭消息 ID 在服务商后台查询。").waitFor();
     const warn = probe.getByText("未确认受理");
-    expect(await warn.evaluate((el) => getComputedStyle(el).color)).toBe(
+    await expect.poll(() => warn.evaluate((el) => getComputedStyle(el).color)).toBe(
       await page!.evaluate(() => {
         const probeEl = document.createElement("span");
         probeEl.style.color = "var(--warn)";
@@ -264,10 +264,10 @@ describe("actions panel", () => {
     await page!.locator(".cv-notice[data-kind='error']", { hasText: "有 2 个任务未结束，已拒绝执行" }).waitFor();
 
     const logs = page!.locator("li.cv-action-row", { hasText: "查看 API 日志" });
-    expect(await logs.locator(".cv-action-output").count()).toBe(0);
+    await expect.poll(() => logs.locator(".cv-action-output").count()).toBe(0);
     await logs.getByRole("button", { name: "执行" }).click();
     const plain = page!.getByRole("dialog", { name: "执行「查看 API 日志」？" });
-    expect(await plain.locator(".cv-action-notice").count()).toBe(0);
+    await expect.poll(() => plain.locator(".cv-action-notice").count()).toBe(0);
     await plain.getByRole("button", { name: "执行" }).click();
     await logs.locator(".cv-action-output", { hasText: "GET /api/health 200" }).waitFor();
     expect(changes).toEqual(["run act_restart_worker", "run act_api_logs"]);

@@ -53,7 +53,11 @@ afterAll(async () => {
   await panel?.close();
 });
 afterEach(async () => {
-  for (const p of opened.splice(0)) await p.context().close();
+  // Every question is asked in the page's own dialog; the browser's never opens.
+  for (const p of opened.splice(0)) {
+    expect(await p.evaluate(() => (window as unknown as { nativeAsks: string[] }).nativeAsks)).toEqual([]);
+    await p.context().close();
+  }
 });
 
 type Seed = { mode?: "demo" | "server"; boards?: string | null; dark?: boolean; narrow?: boolean; baseURL?: string };
@@ -74,9 +78,18 @@ async function open(path: string, seed: Seed = {}) {
     sessionStorage.setItem("e2e.seeded", "1");
     for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
   }, storage);
+  await page.addInitScript(() => {
+    const asks: string[] = [];
+    (window as unknown as { nativeAsks: string[] }).nativeAsks = asks;
+    for (const name of ["confirm", "alert", "prompt"] as const) {
+      (window as unknown as Record<string, unknown>)[name] = (message?: unknown) => {
+        asks.push(name + ": " + String(message));
+        return name === "confirm" ? false : name === "prompt" ? null : undefined;
+      };
+    }
+  });
   const requests: Request[] = [];
   page.on("request", (r) => requests.push(r));
-  page.on("dialog", (d) => void d.accept());
   await page.goto(path);
   return { page, requests };
 }
@@ -84,6 +97,14 @@ async function open(path: string, seed: Seed = {}) {
 const row = (page: GuardedPage, title: string) => page.locator("li.cv-board-row", { has: page.getByRole("heading", { name: title, exact: true }) });
 const addressOf = async (page: GuardedPage, title: string) => (await row(page, title).locator(".cv-board-address").textContent()) ?? "";
 const demoBoards = (page: GuardedPage) => page.evaluate(() => localStorage.getItem("cv.demo.shares"));
+
+/** Answers the page's confirmation: checks its question, then presses the confirming button. */
+async function agree(page: GuardedPage, title: string, question: string) {
+  const ask = page.getByRole("dialog", { name: title });
+  await ask.getByText(question).waitFor();
+  await ask.getByRole("button", { name: title }).click();
+  await ask.waitFor({ state: "detached" });
+}
 
 /** Opens a public link in a browser that has nothing saved but the demo's boards. */
 async function visit(address: string, boards: string | null) {
@@ -120,11 +141,11 @@ describe("in the demo", () => {
     await admin.getByText("已保存看板").waitFor();
     const mine = row(admin, "对外状态页");
     await mine.getByText("分享中").waitFor();
-    expect(await mine.locator(".cv-board-count").textContent()).toBe("1 项服务　1 台服务器　3 个组件 　含业务日志");
+    await expect.poll(() => mine.locator(".cv-board-count").textContent()).toBe("1 项服务　1 台服务器　3 个组件 　含业务日志");
     const first = await addressOf(admin, "对外状态页");
     expect(first).toMatch(new RegExp("^" + pages.url + "/status#demo_\\d+$"));
-    expect(await mine.getByRole("link", { name: "查看看板" }).getAttribute("href")).toBe(first);
-    expect(await mine.getByRole("link", { name: "查看看板" }).getAttribute("rel")).toContain("noreferrer");
+    await expect.poll(() => mine.getByRole("link", { name: "查看看板" }).getAttribute("href")).toBe(first);
+    await expect.poll(() => mine.getByRole("link", { name: "查看看板" }).getAttribute("rel")).toContain("noreferrer");
     await screenshot(admin, "boards-list");
 
     const shown = await visit(first, await demoBoards(admin));
@@ -135,6 +156,7 @@ describe("in the demo", () => {
     expect(shown.requests.map((r) => r.url()).filter((u) => u.includes(shown.token))).toEqual([]);
 
     await mine.getByRole("button", { name: "更换链接" }).click();
+    await agree(admin, "更换链接", "更换链接「对外状态页」？原链接将失效。");
     await admin.getByText("已更新看板").waitFor();
     await expect.poll(() => addressOf(admin, "对外状态页")).not.toBe(first);
     const second = await addressOf(admin, "对外状态页");
@@ -145,21 +167,50 @@ describe("in the demo", () => {
     await fresh.page.getByRole("heading", { name: "对外状态页" }).waitFor();
 
     await mine.getByRole("button", { name: "停用" }).click();
+    await agree(admin, "停止分享", "停止分享「对外状态页」？原链接将失效。");
     await mine.getByText("未分享").waitFor();
-    expect(await mine.getByRole("link", { name: "查看看板" }).count()).toBe(0);
+    await mine.getByRole("link", { name: "查看看板" }).waitFor({ state: "detached" });
     const stopped = await visit(second, await demoBoards(admin));
     await stopped.page.getByText("看板不存在或已停止分享").waitFor();
 
-    // Delete asks first, naming the board.
-    const asked: string[] = [];
-    admin.removeAllListeners("dialog");
-    admin.on("dialog", (d) => {
-      asked.push(d.message());
-      void d.accept();
-    });
+    // Delete asks first, naming the board; a refusal keeps it.
     await mine.getByRole("button", { name: "删除" }).click();
+    const ask = admin.getByRole("dialog", { name: "删除看板" });
+    await ask.getByRole("button", { name: "取消" }).click();
+    await ask.waitFor({ state: "detached" });
+    await mine.getByText("未分享").waitFor();
+    await mine.getByRole("button", { name: "删除" }).click();
+    await agree(admin, "删除看板", "删除看板「对外状态页」？原链接将失效。");
     await mine.waitFor({ state: "detached" });
-    expect(asked).toEqual(["删除看板「对外状态页」？原链接将失效。"]);
+  });
+
+  test("a tile that takes the old board project keeps its card style through a save", async () => {
+    // A stored board with only some of its fields: the rest read as empty.
+    const stored = {
+      id: "shb_style",
+      title: "带样式的看板",
+      projectId: "prj_lingxi",
+      enabled: true,
+      widgetIds: ["w1"],
+      tiles: [{ title: "API 延迟", metric: "api.latency_ms", unit: "ms", type: "stat" }],
+      design: { cards: { w1: { span: 3 }, "tile:api.latency_ms": { span: 2, kind: "bar" } } },
+    };
+    const { page } = await open("/boards", { mode: "demo", boards: JSON.stringify([stored]) });
+    await row(page, "带样式的看板").getByRole("button", { name: "编辑" }).click();
+    const bind = page.getByLabel("架构和任务来源（可选）");
+    await bind.locator("option", { hasText: "潮汐短链" }).waitFor({ state: "attached" });
+    await bind.selectOption("prj_chaoxi");
+    await page.getByRole("button", { name: "保存并分享" }).click();
+    await page.getByText("已保存看板").waitFor();
+    await expect
+      .poll(async () => JSON.parse((await demoBoards(page)) ?? "[]")[0])
+      .toMatchObject({
+        projectId: "prj_chaoxi",
+        tiles: [{ projectId: "prj_lingxi", metric: "api.latency_ms" }],
+        design: { cards: { w1: { span: 3 }, "tile:prj_lingxi:api.latency_ms": { span: 2, kind: "bar" } } },
+      });
+    const cards = JSON.parse((await demoBoards(page)) ?? "[]")[0].design.cards;
+    expect(Object.keys(cards).sort()).toEqual(["tile:prj_lingxi:api.latency_ms", "w1"]);
   });
 
   test("the embed code names the link, and the screen in the dark theme on a phone", async () => {
@@ -183,6 +234,7 @@ describe("against the Panel server", () => {
     expect(first).toBe(panel.url + "/status#" + tokenOf("demo_sample"));
 
     await row(admin, "灵犀写作 · 运行状态").getByRole("button", { name: "更换链接" }).click();
+    await agree(admin, "更换链接", "更换链接「灵犀写作 · 运行状态」？原链接将失效。");
     await admin.getByText("已更新看板").waitFor();
     await expect.poll(() => addressOf(admin, "灵犀写作 · 运行状态")).not.toBe(first);
     const second = await addressOf(admin, "灵犀写作 · 运行状态");

@@ -71,10 +71,9 @@ describe("chart gallery in Chromium", () => {
     await page.waitForSelector(".cv-chart-gallery .cv-tc svg");
 
     // Measured widths arrive through the resize observer, so every chart has a plot.
-    const plots = await page.locator(".cv-tc-plot svg").count();
-    expect(plots).toBeGreaterThanOrEqual(8);
+    await expect.poll(() => page.locator(".cv-tc-plot svg").count()).toBeGreaterThanOrEqual(8);
     await expect.poll(() => page.getByText("暂无数据 · 等待首次采集").count()).toBe(1);
-    expect(await page.getByText("首个采样点 · 下次采集后显示趋势线").count()).toBe(1);
+    await expect.poll(() => page.getByText("首个采样点 · 下次采集后显示趋势线").count()).toBe(1);
 
     // Gradient ids stay unique across all charts on the page.
     const ids = await page.$$eval("linearGradient", (gs) => gs.map((g) => g.id));
@@ -89,8 +88,8 @@ describe("chart gallery in Chromium", () => {
     await page.mouse.move(box.x + box.width * 0.6, box.y + box.height / 2);
     const tip = page.getByRole("tooltip");
     await expect.poll(() => tip.count()).toBe(1);
-    expect(await tip.textContent()).toContain("灵犀写作");
-    expect(await tip.textContent()).toMatch(/\d+ 次/);
+    await expect.poll(() => tip.textContent()).toContain("灵犀写作");
+    await expect.poll(() => tip.textContent()).toMatch(/\d+ 次/);
     const tipBox = (await tip.boundingBox())!;
     expect(tipBox.x).toBeGreaterThanOrEqual(box.x);
     expect(tipBox.x + tipBox.width).toBeLessThanOrEqual(box.x + box.width + 1);

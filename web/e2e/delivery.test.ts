@@ -1,7 +1,7 @@
 // The project tab "仓库与工单" in demo mode, driven in headless Chromium: repositories are bound
 // and unbound, and a ticket raised from an alert by the project's agent is copied for Codex.
 import { describe, expect, test } from "vitest";
-import { demoPages, screenshot, type GuardedPage } from "./harness";
+import { animationsDone, demoPages, screenshot, type GuardedPage } from "./harness";
 
 let page: GuardedPage;
 const openDemo = demoPages();
@@ -12,7 +12,7 @@ async function open(path: string, dark = false) {
 }
 
 // Dialogs fade in; a screenshot waits for the end of the animation.
-const settle = () => page.waitForTimeout(400);
+const settle = () => animationsDone(page);
 const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
 const notice = (text: string) => page.locator(".cv-notice", { hasText: text });
 const repoNames = () => page.locator(".cv-dl-repo-name").allTextContents();
@@ -31,7 +31,7 @@ describe("delivery tab", () => {
     await dialog.getByRole("button", { name: "保存关联" }).click();
     // A directory needs its server: the refusal comes back and the input stays.
     await notice("请选择服务器").waitFor();
-    expect(await dialog.getByLabel("服务名称").inputValue()).toBe("任务 Worker");
+    await expect.poll(() => dialog.getByLabel("服务名称").inputValue()).toBe("任务 Worker");
 
     await dialog.getByLabel("源码所在服务器").selectOption("srv_hk1");
     await dialog.getByLabel("项目资源").selectOption({ index: 1 });
@@ -41,17 +41,17 @@ describe("delivery tab", () => {
     await dialog.waitFor({ state: "detached" });
     await expect.poll(repoNames).toEqual(["后端服务", "前端站点", "任务 Worker"]);
     const added = page.locator(".cv-dl-repo").nth(2);
-    expect(await added.getByRole("link", { name: "查看源码 ↗" }).getAttribute("href")).toBe("https://git.example.com/lingxi/worker");
-    expect(await added.textContent()).toContain("分支待确认");
-    expect(await added.textContent()).toContain("最近确认上线 暂无成功部署");
+    await expect.poll(() => added.getByRole("link", { name: "查看源码 ↗" }).getAttribute("href")).toBe("https://git.example.com/lingxi/worker");
+    await expect.poll(() => added.textContent()).toContain("分支待确认");
+    await expect.poll(() => added.textContent()).toContain("最近确认上线 暂无成功部署");
 
     await page.getByRole("button", { name: "编辑 任务 Worker" }).click();
     const edit = page.getByRole("dialog", { name: "编辑仓库关联" });
-    expect(await edit.getByLabel("已有 Git 仓库根目录").inputValue()).toBe("/srv/lingxi/worker");
-    expect(await edit.getByRole("checkbox").isChecked()).toBe(true);
+    await expect.poll(() => edit.getByLabel("已有 Git 仓库根目录").inputValue()).toBe("/srv/lingxi/worker");
+    await expect.poll(() => edit.getByRole("checkbox").isChecked()).toBe(true);
     await edit.getByRole("button", { name: "解除关联" }).click();
     const confirm = page.getByRole("dialog", { name: "解除仓库关联" });
-    expect(await confirm.textContent()).toContain("解除「任务 Worker」的关联并停止检查。保留历史和工单，服务器文件不受影响。");
+    await expect.poll(() => confirm.textContent()).toContain("解除「任务 Worker」的关联并停止检查。保留历史和工单，服务器文件不受影响。");
     await confirm.getByRole("button", { name: "确认解除" }).click();
     await confirm.waitFor({ state: "detached" });
     await expect.poll(repoNames).toEqual(["后端服务", "前端站点"]);
@@ -74,7 +74,7 @@ describe("delivery tab", () => {
     const ticketId = new URL(page.url()).searchParams.get("ticket")!;
     const dialog = page.getByRole("dialog", { name: "工单详情" });
     await dialog.waitFor({ timeout: 15_000 });
-    expect(await dialog.textContent()).toContain("关联告警 · 告警中");
+    await expect.poll(() => dialog.textContent()).toContain("关联告警 · 告警中");
     await settle();
     await screenshot(page, "delivery-ticket-light");
 
@@ -88,15 +88,15 @@ describe("delivery tab", () => {
     expect(lines[4]).toBe("服务 后端服务 https://git.example.com/lingxi/api.git");
     expect(lines).toContain("现场证据");
     expect(lines).toContain("核查故障版本、复现异常并补充回归测试。");
-    expect(await dialog.getByLabel("交接提示词").textContent()).toBe(prompt);
+    await expect.poll(() => dialog.getByLabel("交接提示词").textContent()).toBe(prompt);
 
     await dialog.getByRole("button", { name: "关闭" }).first().click();
     await dialog.waitFor({ state: "detached" });
-    expect(new URL(page.url()).search).toBe("");
+    await expect.poll(() => new URL(page.url()).search).toBe("");
     // Newest first, with the tab's own copy button.
     const first = page.locator(".cv-dl-ticket").first();
-    expect(await first.locator(".cv-dl-ticket-title").textContent()).toBe("任务失败：用户画像刷新");
-    expect(await page.locator(".cv-dl-ticket").count()).toBe(2);
+    await expect.poll(() => first.locator(".cv-dl-ticket-title").textContent()).toBe("任务失败：用户画像刷新");
+    await expect.poll(() => page.locator(".cv-dl-ticket").count()).toBe(2);
   });
 
   test("the tab in the dark theme", async () => {

@@ -40,8 +40,8 @@ describe("demo mode in the page", () => {
     await page.getByRole("button", { name: "先看看演示数据" }).click();
 
     await page.getByText("演示模式", { exact: true }).first().waitFor();
-    expect(new URL(page.url()).pathname).toBe("/");
-    expect(await page.evaluate(() => localStorage.getItem("cv.active"))).toBe("demo");
+    await expect.poll(() => new URL(page!.url()).pathname).toBe("/");
+    await expect.poll(() => page!.evaluate(() => localStorage.getItem("cv.active"))).toBe("demo");
     // The frame's overview query feeds the alert badge: two firing demo alerts.
     await page.getByLabel("2 条告警").first().waitFor();
     expect(chunks).toHaveLength(1);

@@ -86,8 +86,8 @@ describe("connect screen", () => {
     await open(pages.url, "/connect");
     await connectByCode(encodeConnectionCode({ u: panel.url, t: key }));
     await expect.poll(() => errorLine(message).count()).toBe(1);
-    expect(new URL(page.url()).pathname).toBe("/connect");
-    expect(await page.evaluate(() => localStorage.getItem("cv.connections"))).toBeNull();
+    await expect.poll(() => new URL(page.url()).pathname).toBe("/connect");
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("cv.connections"))).toBeNull();
   });
 
   test("a malformed code shows the format message", async () => {
@@ -105,15 +105,15 @@ describe("sign-in link", () => {
     await page.waitForURL(panel.url + "/");
     await expect.poll(() => indicator().textContent(), { timeout: 15_000 }).toBe("香港运维机");
     expect(panel.ticketUsed(ticket)).toBe(true);
-    expect(await page.evaluate(() => history.length)).toBe(2);
+    await expect.poll(() => page.evaluate(() => history.length)).toBe(2);
     const conn = await page.evaluate(() => JSON.parse(localStorage.getItem("cv.connections") ?? "[]")[0]);
     expect(conn).toMatchObject({ url: panel.url, name: "香港运维机", token: expect.stringMatching(/^cv_web_/) });
     expect(conn.expiresAt).toBeGreaterThan(Date.now() / 1000);
 
     await page.goBack();
-    expect(page.url()).not.toContain(ticket);
+    await expect.poll(() => page.url()).not.toContain(ticket);
     await page.goForward();
-    expect(page.url()).toBe(panel.url + "/");
+    await expect.poll(() => page.url()).toBe(panel.url + "/");
   });
 
   test.each([
@@ -127,7 +127,7 @@ describe("sign-in link", () => {
     await page.waitForURL(panel.url + "/connect?login=failed");
     await expect.poll(() => errorLine(LOGIN_FAILED).count()).toBe(1);
     expect(page.url()).not.toContain(t);
-    expect(await page.evaluate(() => localStorage.getItem("cv.active"))).toBeNull();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("cv.active"))).toBeNull();
   });
 
   test("a used ticket fails the second time", async () => {
@@ -162,7 +162,7 @@ describe("live stream", () => {
     panel.push({ type: "alert", data: { status: "firing", count: 2, title: "旧告警" } });
     panel.push({ type: "alert", data: { status: "firing", count: 1, title: "CPU 持续过高" } });
     await expect.poll(() => page.getByText("告警：CPU 持续过高").count()).toBe(1);
-    expect(await page.getByText("告警：旧告警").count()).toBe(0);
+    await expect.poll(() => page.getByText("告警：旧告警").count()).toBe(0);
   });
 });
 
@@ -205,9 +205,9 @@ test("the theme survives a reload", async () => {
   const toDark = page.getByRole("button", { name: "切换到深色模式" });
   if ((await toDark.count()) === 0) await page.getByRole("button", { name: "切换到亮色模式" }).click();
   await page.getByRole("button", { name: "切换到深色模式" }).click();
-  expect(await html.getAttribute("data-theme")).toBe("dark");
+  await expect.poll(() => html.getAttribute("data-theme")).toBe("dark");
   await page.reload();
-  expect(await html.getAttribute("data-theme")).toBe("dark");
+  await expect.poll(() => html.getAttribute("data-theme")).toBe("dark");
   await expect.poll(() => page.getByRole("button", { name: "切换到亮色模式" }).count()).toBe(1);
   await screenshot(page, "foundation-connect-dark");
 });

@@ -1,7 +1,7 @@
 // The page skeleton in headless Chromium: connect screen, theme, routes and the frame around the views.
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
 import type { Browser } from "playwright-core";
-import { launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
+import { animationsDone, launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
 
 let browser: Browser;
 let pages: PageServer;
@@ -130,35 +130,35 @@ describe("connect screen", () => {
   ])("renders %s in %s", async (size, theme) => {
     await open("/connect", { size, theme });
     await page.getByRole("heading", { name: "项目运行，一目了然。" }).waitFor();
-    expect(await themeOf()).toBe(theme === "dark" ? "dark" : null);
+    await expect.poll(() => themeOf()).toBe(theme === "dark" ? "dark" : null);
     await expect.poll(() => page.evaluate(() => document.fonts.check("600 16px 'IBM Plex Sans'"))).toBe(true);
     await page.evaluate(() => document.fonts.ready);
     for (const name of ["监控功能演示"]) expect(await page.getByRole("region", { name }).isVisible()).toBe(true);
-    expect(await page.getByRole("button", { name: "连接", exact: true }).isVisible()).toBe(true);
-    expect(await page.locator(".cv-dl-icon use").first().getAttribute("href")).toBe("/platforms.svg#windows");
+    await expect.poll(() => page.getByRole("button", { name: "连接", exact: true }).isVisible()).toBe(true);
+    await expect.poll(() => page.locator(".cv-dl-icon use").first().getAttribute("href")).toBe("/platforms.svg#windows");
     // Nothing on the screen may stick out sideways.
-    expect(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+    await expect.poll(() => page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
     await screenshot(page, `frame-connect-${size}-${theme}`);
   });
 
   test("the theme button flips the theme, and the choice survives a reload", async () => {
     await open("/connect");
-    expect(await themeOf()).toBeNull();
-    expect(await themeColour()).toBe("#f8f9fa");
+    await expect.poll(() => themeOf()).toBeNull();
+    await expect.poll(() => themeColour()).toBe("#f8f9fa");
     await page.locator(".cv-connect-themebar").getByRole("button", { name: "切换到深色模式" }).click();
-    expect(await themeOf()).toBe("dark");
-    expect(await themeColour()).toBe("#0a0a0a");
-    expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgb(18, 18, 18)");
+    await expect.poll(() => themeOf()).toBe("dark");
+    await expect.poll(() => themeColour()).toBe("#0a0a0a");
+    await expect.poll(() => page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgb(18, 18, 18)");
 
     await page.reload();
     // The document's own script sets the theme before the application runs.
-    expect(await page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("dark");
-    expect(await themeColour()).toBe("#0a0a0a");
+    await expect.poll(() => page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("dark");
+    await expect.poll(() => themeColour()).toBe("#0a0a0a");
     await page.getByRole("button", { name: "切换到亮色模式" }).click();
     await page.reload();
-    expect(await themeOf()).not.toBe("dark");
-    expect(await page.evaluate(() => localStorage.getItem("cv.theme"))).toBe("light");
-    expect(await themeColour()).toBe("#f8f9fa");
+    await expect.poll(() => themeOf()).not.toBe("dark");
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("cv.theme"))).toBe("light");
+    await expect.poll(() => themeColour()).toBe("#f8f9fa");
   });
 
   test("carousel controls move the cards; the install command copies", async () => {
@@ -188,7 +188,7 @@ describe("routes", () => {
     await page.goto("/status#demo_token");
     await page.getByText("看板不存在或已停止分享").waitFor();
     expect(path()).toBe("/status");
-    expect(await page.getByRole("navigation", { name: "主导航" }).count()).toBe(0);
+    await expect.poll(() => page.getByRole("navigation", { name: "主导航" }).count()).toBe(0);
   });
 
   test("with a connection an unknown path becomes /", async () => {
@@ -211,19 +211,19 @@ describe("frame in the demo connection", () => {
     const rail = page.locator(".cv-rail");
     const tabbar = page.locator(".cv-tabbar");
     if (size === "wide") {
-      expect(await rail.isVisible()).toBe(true);
-      expect(await tabbar.isVisible()).toBe(false);
-      expect(await page.getByRole("button", { name: "刷新数据" }).isVisible()).toBe(true);
-      expect(await page.locator(".cv-topbar-settings").isVisible()).toBe(false);
+      await expect.poll(() => rail.isVisible()).toBe(true);
+      await expect.poll(() => tabbar.isVisible()).toBe(false);
+      await expect.poll(() => page.getByRole("button", { name: "刷新数据" }).isVisible()).toBe(true);
+      await expect.poll(() => page.locator(".cv-topbar-settings").isVisible()).toBe(false);
     } else {
-      expect(await rail.isVisible()).toBe(false);
-      expect(await tabbar.isVisible()).toBe(true);
-      expect(await page.getByRole("button", { name: "刷新数据" }).isVisible()).toBe(false);
-      expect(await page.locator(".cv-topbar-settings").isVisible()).toBe(true);
-      expect(await tabbar.getByRole("link").count()).toBe(7);
+      await expect.poll(() => rail.isVisible()).toBe(false);
+      await expect.poll(() => tabbar.isVisible()).toBe(true);
+      await expect.poll(() => page.getByRole("button", { name: "刷新数据" }).isVisible()).toBe(false);
+      await expect.poll(() => page.locator(".cv-topbar-settings").isVisible()).toBe(true);
+      await expect.poll(() => tabbar.getByRole("link").count()).toBe(7);
     }
-    expect(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
-    await page.waitForTimeout(300);
+    await expect.poll(() => page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+    await animationsDone(page);
     await screenshot(page, `frame-demo-${size}-${theme}`);
   });
 
@@ -234,8 +234,8 @@ describe("frame in the demo connection", () => {
     const drawer = page.getByRole("dialog", { name: "Agent" });
     await page.getByRole("button", { name: "Agent", exact: true }).click();
     await drawer.waitFor();
-    expect(await page.locator(".cv-drawer-layer").isVisible()).toBe(true);
-    await page.waitForTimeout(300);
+    await expect.poll(() => page.locator(".cv-drawer-layer").isVisible()).toBe(true);
+    await animationsDone(page);
     await screenshot(page, "frame-demo-drawer");
     await page.mouse.click(200, 400);
     await drawer.waitFor({ state: "detached" });
@@ -250,6 +250,6 @@ describe("frame in the demo connection", () => {
   test("/health has no rail or top bar, and the theme button is gone with them", async () => {
     await open("/health", { demo: true });
     await page.locator(".cv-health").waitFor();
-    expect(await page.locator(".cv-rail, .cv-topbar, .cv-tabbar").count()).toBe(0);
+    await expect.poll(() => page.locator(".cv-rail, .cv-topbar, .cv-tabbar").count()).toBe(0);
   });
 });

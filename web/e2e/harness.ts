@@ -127,6 +127,18 @@ afterEach(() => {
   if (found.length) throw new Error("requests left loopback: " + found.join(", "));
 });
 
+/** Resolves once every finite animation in the page (fades, slides) has ended; spinners are left running. */
+export async function animationsDone(page: Page): Promise<void> {
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => Number.isFinite(a.effect?.getComputedTiming().endTime ?? Infinity))
+        .map((a) => a.finished.catch(() => undefined)),
+    ),
+  );
+}
+
 /** Saves a full-page screenshot under $CORVANE_TEST_RESULTS and returns its path. */
 export async function screenshot(page: Page, name: string): Promise<string> {
   const dir = path.resolve(process.env.CORVANE_TEST_RESULTS ?? path.join(WEB_DIR, "test-results"));

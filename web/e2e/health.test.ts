@@ -70,10 +70,10 @@ describe("health wall (demo)", () => {
     await page.waitForURL(pages.url + "/health");
     await waitForWall();
     // Without rail and top bar.
-    expect(await page.locator(".cv-rail, .cv-topbar").count()).toBe(0);
+    await expect.poll(() => page.locator(".cv-rail, .cv-topbar").count()).toBe(0);
 
     const map = page.getByRole("region", { name: "全局资源架构图" });
-    expect(await map.getByRole("link", { name: "返回总控台" }).getAttribute("href")).toBe("/");
+    await expect.poll(() => map.getByRole("link", { name: "返回总控台" }).getAttribute("href")).toBe("/");
     await expect.poll(() => liveLabel().textContent(), { timeout: 15_000 }).toMatch(/^实时 \d\d:\d\d$/);
     // The collectors answer one by one; the count reaches all five shortly after the first.
     await expect
@@ -81,22 +81,21 @@ describe("health wall (demo)", () => {
       .toMatch(/^每 15 秒刷新，服务器与容器已更新 5\/5 个采集器。流量趋势读取已记录的数据。$/);
 
     // Servers: the local one without a monitor, two with gauges and rates.
-    const names = await cards().locator(".cv-hw-server-name").allTextContents();
-    expect(names).toEqual(["本机 (corvane-hk)", "hk-api-1", "sh-core-2"]);
+    await expect.poll(() => cards().locator(".cv-hw-server-name").allTextContents()).toEqual(["本机 (corvane-hk)", "hk-api-1", "sh-core-2"]);
     const hk = cards().nth(1);
-    expect(await hk.getAttribute("href")).toBe("/servers/srv_hk1");
-    expect(await hk.locator(".cv-hw-server-sub").textContent()).toBe("Debian GNU/Linux 12 LIVE");
-    expect(await hk.locator(".cv-hw-gauge-value").allTextContents()).toEqual(["41%", "72%", "42%"]);
-    expect(await hk.locator(".cv-hw-gauge").nth(1).getAttribute("title")).toBe("5,717 / 7,940 MB");
-    expect(await hk.locator(".cv-hw-net").textContent()).toBe("入站 1.83 Mbps出站 872 Kbps");
-    expect(await cards().first().locator(".cv-hw-gauge").count()).toBe(0);
+    await expect.poll(() => hk.getAttribute("href")).toBe("/servers/srv_hk1");
+    await expect.poll(() => hk.locator(".cv-hw-server-sub").textContent()).toBe("Debian GNU/Linux 12 LIVE");
+    await expect.poll(() => hk.locator(".cv-hw-gauge-value").allTextContents()).toEqual(["41%", "72%", "42%"]);
+    await expect.poll(() => hk.locator(".cv-hw-gauge").nth(1).getAttribute("title")).toBe("5,717 / 7,940 MB");
+    await expect.poll(() => hk.locator(".cv-hw-net").textContent()).toBe("入站 1.83 Mbps出站 872 Kbps");
+    await expect.poll(() => cards().first().locator(".cv-hw-gauge").count()).toBe(0);
 
     // The traffic of the projects whose topology names a traffic metric.
     const side = page.getByRole("complementary", { name: "服务器和资源流量" });
     const traffic = side.getByRole("region", { name: "项目流量趋势" });
-    expect(await traffic.locator(".cv-hw-traffic-name").allTextContents()).toEqual(["灵犀写作", "Mira 官网"]);
-    expect(await traffic.locator("a").first().getAttribute("title")).toBe("灵犀写作 · 查看项目详情");
-    expect(await traffic.locator("b").first().textContent()).toMatch(/ (MB|GB|TB)$/);
+    await expect.poll(() => traffic.locator(".cv-hw-traffic-name").allTextContents()).toEqual(["灵犀写作", "Mira 官网"]);
+    await expect.poll(() => traffic.locator("a").first().getAttribute("title")).toBe("灵犀写作 · 查看项目详情");
+    await expect.poll(() => traffic.locator("b").first().textContent()).toMatch(/ (MB|GB|TB)$/);
 
     await screenshot(page, "health-light-wide");
 
@@ -122,7 +121,7 @@ describe("health wall (demo)", () => {
     await open("/health", { dark, narrow });
     await waitForWall();
     await screenshot(page, `health-${theme}-${width}`);
-    expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
+    await expect.poll(() => page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
   });
 
   test("the desktop client gets the drag band and the pushed-down content", async () => {
@@ -133,8 +132,8 @@ describe("health wall (demo)", () => {
       return { position: cs.position, height: cs.height, region: cs.getPropertyValue("--app-region").trim() };
     });
     expect(band).toEqual({ position: "fixed", height: "32px", region: "drag" });
-    expect(await wall().evaluate((el) => getComputedStyle(el).marginTop)).toBe("42px");
-    expect(await page.locator(".cv-health-side").evaluate((el) => getComputedStyle(el).display)).toBe("grid");
+    await expect.poll(() => wall().evaluate((el) => getComputedStyle(el).marginTop)).toBe("42px");
+    await expect.poll(() => page.locator(".cv-health-side").evaluate((el) => getComputedStyle(el).display)).toBe("grid");
     await screenshot(page, "health-desktop");
   });
 });
@@ -157,11 +156,11 @@ describe("health wall (stand-in server)", () => {
     await waitForWall(false, 1);
     const sh = cards().nth(2);
     await expect.poll(() => sh.locator(".cv-hw-server-sub").textContent(), { timeout: 15_000 }).toMatch(/^Ubuntu 22\.04\.4 LTS缓存 · /);
-    expect(await sh.locator(".cv-hw-gauge-value").allTextContents()).toEqual(["55%", "84%", "87%"]);
+    await expect.poll(() => sh.locator(".cv-hw-gauge-value").allTextContents()).toEqual(["55%", "84%", "87%"]);
     expect(panel.requests.some((r) => r.method === "GET" && r.path === "/api/servers/srv_sh2")).toBe(true);
-    expect(await wall().locator(".cv-hw-note", { hasText: "部分连线按上游关系显示" }).count()).toBe(1);
+    await expect.poll(() => wall().locator(".cv-hw-note", { hasText: "部分连线按上游关系显示" }).count()).toBe(1);
     // The other servers still answer live.
-    expect(await cards().nth(1).locator(".cv-hw-server-sub").textContent()).toBe("Debian GNU/Linux 12 LIVE");
+    await expect.poll(() => cards().nth(1).locator(".cv-hw-server-sub").textContent()).toBe("Debian GNU/Linux 12 LIVE");
   });
 
   test("a failed overview stands in place of the map, and the wall reads 连接中断", async () => {
@@ -169,14 +168,14 @@ describe("health wall (stand-in server)", () => {
     await open("/health", { server: true });
     const map = page.getByRole("region", { name: "全局资源架构图" });
     await map.getByText("总览读取失败").waitFor({ timeout: 15_000 });
-    expect(await map.locator(".cv-mapvp-region").count()).toBe(0);
+    await expect.poll(() => map.locator(".cv-mapvp-region").count()).toBe(0);
     await expect.poll(() => liveLabel().textContent()).toBe("连接中断");
     // The servers answered: their cards still show.
     await expect.poll(() => cards().count(), { timeout: 15_000 }).toBe(3);
     // The traffic trend stops waiting for the overview's board.
     const traffic = page.getByRole("region", { name: "项目流量趋势" });
     await traffic.getByText("部分流量数据加载失败").waitFor();
-    expect(await traffic.locator(".cv-skeleton, [aria-busy='true']").count()).toBe(0);
+    await expect.poll(() => traffic.locator(".cv-skeleton, [aria-busy='true']").count()).toBe(0);
     await screenshot(page, "health-overview-failed");
   });
 

@@ -166,19 +166,19 @@ describe("desktop frame rules", () => {
     expect(Object.fromEntries(probes.map(([s, p], i) => [s + " " + p, got[i]]))).toEqual(
       Object.fromEntries(probes.map(([s, p, want]) => [s + " " + p, want])),
     );
-    expect(await page.getAttribute("html", "data-client")).toBe("desktop");
+    await expect.poll(() => page.getAttribute("html", "data-client")).toBe("desktop");
     const band = await read(page, [["#band", "background-color"], ["body", "background-color"]]);
     expect(band[0]).toBe(band[1]);
   });
 
   test("at 990 px and below the agent button and the new-project label hide", async () => {
     const page = await open({ width: 990 });
-    expect(await read(page, [["#agent", "display"], ["#newproject", "display"]])).toEqual(["none", "none"]);
+    await expect.poll(() => read(page, [["#agent", "display"], ["#newproject", "display"]])).toEqual(["none", "none"]);
   });
 
   test("at 760 px and below the top bar's left padding clears the left inset", async () => {
     const page = await open({ width: 760 });
-    expect(await read(page, [[".cv-topbar", "padding-left"]])).toEqual(["92px"]);
+    await expect.poll(() => read(page, [[".cv-topbar", "padding-left"]])).toEqual(["92px"]);
   });
 
   test("the right padding keeps the page gutter when the inset is small", async () => {
@@ -192,7 +192,7 @@ describe("desktop frame rules", () => {
 describe("zoom and theme through the bridge", () => {
   test("restores the stored zoom, answers the keys and syncs the theme", async () => {
     const page = await open({ zoom: "147" });
-    expect(await calls(page)).toEqual(
+    await expect.poll(() => calls(page)).toEqual(
       expect.arrayContaining([
         ["Client.SetZoom", 150],
         ["Client.SetDark", false],
@@ -208,7 +208,7 @@ describe("zoom and theme through the bridge", () => {
     );
     const zooms = (await calls(page)).filter((c) => c[0] === "Client.SetZoom").map((c) => c[1]);
     expect(zooms).toEqual([150, 150, 140]);
-    expect(await page.evaluate(() => localStorage.getItem("cv.client.zoom"))).toBe("140");
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("cv.client.zoom"))).toBe("140");
     await page.getByText("140%").waitFor();
   });
 
@@ -217,7 +217,7 @@ describe("zoom and theme through the bridge", () => {
     await page.evaluate(() => ((window as unknown as { __failZoom: boolean }).__failZoom = true));
     await page.getByRole("button", { name: "放大" }).click();
     await page.waitForFunction(() => document.documentElement.style.getPropertyValue("--client-zoom") === "1.1");
-    expect(await page.evaluate(() => getComputedStyle(document.documentElement).zoom)).toBe("1.1");
+    await expect.poll(() => page.evaluate(() => getComputedStyle(document.documentElement).zoom)).toBe("1.1");
   });
 });
 
@@ -236,7 +236,7 @@ describe("update dialog", () => {
     await page.getByRole("button", { name: "检查更新" }).click();
     const dialog = page.getByRole("dialog", { name: "发现新版本" });
     await dialog.waitFor();
-    expect(await dialog.evaluate((el) => getComputedStyle(el).getPropertyValue("--app-region").trim())).toBe("no-drag");
+    await expect.poll(() => dialog.evaluate((el) => getComputedStyle(el).getPropertyValue("--app-region").trim())).toBe("no-drag");
     await screenshot(page, "host-update-available");
 
     await page.evaluate(() => {
@@ -246,9 +246,9 @@ describe("update dialog", () => {
     await page.getByRole("button", { name: "下载更新 · 3.00 MB" }).click();
     await page.getByRole("dialog", { name: "正在下载更新" }).waitFor();
     await page.getByText("1.00 MB / 3.00 MB").waitFor();
-    expect(await page.getByRole("progressbar").getAttribute("aria-valuenow")).toBe("33");
+    await expect.poll(() => page.getByRole("progressbar").getAttribute("aria-valuenow")).toBe("33");
     await page.keyboard.press("Escape");
-    expect(await page.getByRole("dialog").count()).toBe(1);
+    await expect.poll(() => page.getByRole("dialog").count()).toBe(1);
     await screenshot(page, "host-update-downloading");
 
     await page.getByRole("button", { name: "取消下载" }).click();

@@ -15,6 +15,7 @@ let panel: Standin;
 let backend: DemoBackend;
 let page: GuardedPage;
 let addBodies: unknown[] = [];
+const nativeDialogs: string[] = [];
 
 // The demo data answers reads; adding servers, running and deleting collectors are played here
 // so that the page sees their effect over HTTP.
@@ -69,6 +70,7 @@ afterAll(async () => {
 });
 afterEach(async () => {
   await page?.context().close();
+  expect(nativeDialogs.splice(0)).toEqual([]);
 });
 
 type Mode = "demo" | "server";
@@ -87,8 +89,11 @@ async function open(mode: Mode, path: string, opts: { dark?: boolean; narrow?: b
     sessionStorage.setItem("e2e.seeded", "1");
     for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
   }, storage);
-  // Confirmations are answered yes unless a test says otherwise.
-  page.on("dialog", (d) => void d.accept());
+  // Questions are asked in the page's own dialog; a browser dialog would be a fault.
+  page.on("dialog", (d) => {
+    nativeDialogs.push(d.message());
+    void d.dismiss();
+  });
   await page.goto(path);
   return page;
 }
@@ -108,12 +113,12 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await open(mode, "/projects/prj_lingxi/resources");
     const table = page.locator(".cv-rt-table");
     await table.waitFor({ timeout: 15_000 });
-    expect(await table.locator("tbody tr").count()).toBe(6);
+    await expect.poll(() => table.locator("tbody tr").count()).toBe(6);
     const server = table.locator('tr[data-resource="res_l6"]');
-    expect(await server.locator(".cv-rt-shared").textContent()).toBe("共享 2 个项目");
-    expect(await server.locator(".cv-rt-kind").textContent()).toBe("服务器");
-    expect(await table.locator('tr[data-resource="res_l4"] .cv-rt-addr').textContent()).toBe("hk-api-1 / lingxi-api");
-    expect(await server.locator(".cv-rt-notes").textContent()).toBe("region=ap-hongkong");
+    await expect.poll(() => server.locator(".cv-rt-shared").textContent()).toBe("共享 2 个项目");
+    await expect.poll(() => server.locator(".cv-rt-kind").textContent()).toBe("服务器");
+    await expect.poll(() => table.locator('tr[data-resource="res_l4"] .cv-rt-addr').textContent()).toBe("hk-api-1 / lingxi-api");
+    await expect.poll(() => server.locator(".cv-rt-notes").textContent()).toBe("region=ap-hongkong");
     // The architecture map carries the containers' readings.
     await expect.poll(() => page.locator(".cv-rt .cv-map-card .cv-tiny-meter").count()).toBeGreaterThan(0);
     await screenshot(page, `infra-${mode}-resources`);
@@ -122,12 +127,12 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
   test("a project's collectors tab: rows, schedule, values; run and add a script source", async () => {
     await open(mode, "/projects/prj_lingxi/collectors");
     await page.locator(".cv-coll-row").first().waitFor({ timeout: 15_000 });
-    expect(await page.locator(".cv-coll-row").count()).toBe(6);
+    await expect.poll(() => page.locator(".cv-coll-row").count()).toBe(6);
     const api = collectorRow("API 健康");
-    expect(await api.locator(".cv-coll-message").textContent()).toBe("HTTP 200 · 92ms");
-    expect(await api.locator(".cv-coll-values .cv-inf-chip").allTextContents()).toEqual(["up 1", "latency_ms 92"]);
-    expect(await api.getByRole("combobox", { name: "采集周期" }).inputValue()).toBe("300");
-    expect(await api.locator(".cv-coll-code").textContent()).toBe("https://api.lingxi.example.com/healthz");
+    await expect.poll(() => api.locator(".cv-coll-message").textContent()).toBe("HTTP 200 · 92ms");
+    await expect.poll(() => api.locator(".cv-coll-values .cv-inf-chip").allTextContents()).toEqual(["up 1", "latency_ms 92"]);
+    await expect.poll(() => api.getByRole("combobox", { name: "采集周期" }).inputValue()).toBe("300");
+    await expect.poll(() => api.locator(".cv-coll-code").textContent()).toBe("https://api.lingxi.example.com/healthz");
 
     if (mode === "server") {
       await api.getByRole("button", { name: "采集", exact: true }).click();
@@ -138,48 +143,53 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     const dialog = page.getByRole("dialog", { name: "自定义数据源" });
     await dialog.getByLabel("采集器名称").fill("仓库统计");
     await dialog.getByRole("button", { name: mode === "demo" ? "添加演示数据" : "保存并执行" }).click();
+    if (mode === "server") {
+      const ask = page.getByRole("dialog", { name: "保存并执行" });
+      await ask.getByText("确认以 Corvane 服务进程的权限在本机运行此脚本，并按计划重复执行？").waitFor();
+      await ask.getByRole("button", { name: "保存并执行" }).click();
+    }
     await notice(mode === "demo" ? "已添加演示指标，未执行脚本" : "已采集 github.stars").waitFor();
-    expect(await dialog.count()).toBe(0);
+    await expect.poll(() => dialog.count()).toBe(0);
     await collectorRow("仓库统计").waitFor({ timeout: 15_000 });
-    expect(await collectorRow("仓库统计").getByRole("button", { name: "编辑脚本" }).count()).toBe(1);
+    await expect.poll(() => collectorRow("仓库统计").getByRole("button", { name: "编辑脚本" }).count()).toBe(1);
     await screenshot(page, `infra-${mode}-collectors`);
   });
 
   test("the servers list and the detail of hk-api-1", async () => {
     await open(mode, "/servers");
     await tile("srv_hk1").waitFor({ timeout: 15_000 });
-    expect(await page.locator(".cv-srv-tile").count()).toBe(3);
+    await expect.poll(() => page.locator(".cv-srv-tile").count()).toBe(3);
     const hk = tile("srv_hk1");
-    expect(await hk.locator(".cv-srv-login").textContent()).toBe("root@203.0.113.21:22");
-    expect(await hk.locator(".cv-srv-chips .cv-inf-chip").allTextContents()).toEqual(["Debian GNU/Linux 12", "4 核", "7.8 GB", "6 容器", "密码"]);
-    expect(await hk.locator(".cv-mon-usage-head").first().textContent()).toBe("内存 72%5.6 / 7.8 GB");
+    await expect.poll(() => hk.locator(".cv-srv-login").textContent()).toBe("root@203.0.113.21:22");
+    await expect.poll(() => hk.locator(".cv-srv-chips .cv-inf-chip").allTextContents()).toEqual(["Debian GNU/Linux 12", "4 核", "7.8 GB", "6 容器", "密码"]);
+    await expect.poll(() => hk.locator(".cv-mon-usage-head").first().textContent()).toBe("内存 72%5.6 / 7.8 GB");
     await expect.poll(() => hk.locator(".cv-mon-cpu .cv-tc-plot svg").count(), { timeout: 15_000 }).toBe(1);
-    expect(await hk.locator(".cv-srv-collectors summary").textContent()).toBe("关联采集器 · 2");
-    expect(await tile("local").locator(".cv-srv-login").textContent()).toBe("Corvane 所在主机");
-    expect(await tile("local").getByRole("button", { name: "删除服务器" }).count()).toBe(0);
+    await expect.poll(() => hk.locator(".cv-srv-collectors summary").textContent()).toBe("关联采集器 · 2");
+    await expect.poll(() => tile("local").locator(".cv-srv-login").textContent()).toBe("Corvane 所在主机");
+    await expect.poll(() => tile("local").getByRole("button", { name: "删除服务器" }).count()).toBe(0);
 
     // A container row opens its monitor.
     await hk.locator("summary").click();
     await hk.getByRole("button", { name: "lingxi-api 容器" }).click();
     const mon = page.getByRole("dialog", { name: "lingxi-api 容器" });
     await mon.locator(".cv-mon-log-row").first().waitFor({ timeout: 15_000 });
-    expect(await mon.getByText("当前内存 812 MB").count()).toBe(1);
+    await expect.poll(() => mon.getByText("当前内存 812 MB").count()).toBe(1);
     await expect.poll(() => mon.locator(".cv-tc-line").count(), { timeout: 15_000 }).toBe(1);
     await page.keyboard.press("Escape");
 
     await hk.locator(".cv-srv-tile-name").click();
     await page.waitForURL(pages.url + "/servers/srv_hk1");
     await page.locator(".cv-srv-detail-head h1").waitFor({ timeout: 15_000 });
-    expect(await page.locator(".cv-srv-detail-head h1").textContent()).toBe("hk-api-1");
-    expect(await page.locator(".cv-srv-detail-head > .cv-muted").textContent()).toBe("203.0.113.21 · Debian GNU/Linux 12 · 4 核 · 7.8 GB");
+    await expect.poll(() => page.locator(".cv-srv-detail-head h1").textContent()).toBe("hk-api-1");
+    await expect.poll(() => page.locator(".cv-srv-detail-head > .cv-muted").textContent()).toBe("203.0.113.21 · Debian GNU/Linux 12 · 4 核 · 7.8 GB");
     await expect.poll(() => page.locator(".cv-livecol-label").textContent(), { timeout: 15_000 }).toBe("LIVE");
-    expect(await page.locator(".cv-srv-proj").count()).toBe(2);
+    await expect.poll(() => page.locator(".cv-srv-proj").count()).toBe(2);
     await page.getByLabel("筛选项目架构").selectOption("prj_beidou");
     await expect.poll(() => page.locator(".cv-srv-detail .cv-map-card").count()).toBe(0);
     await page.getByLabel("筛选项目架构").selectOption("");
     await expect.poll(() => page.locator(".cv-srv-detail .cv-map-card").count()).toBe(3);
     await page.locator(".cv-mon-log-row").first().waitFor({ timeout: 15_000 });
-    expect(await page.locator(".cv-mon-disk-row").count()).toBe(2);
+    await expect.poll(() => page.locator(".cv-mon-disk-row").count()).toBe(2);
   });
 });
 
@@ -194,11 +204,11 @@ describe("server mode only", () => {
     await open("server", "/projects/prj_lingxi/collectors");
     const row = collectorRow("前端在线");
     await row.waitFor({ timeout: 15_000 });
-    const asked: string[] = [];
-    page.on("dialog", (d) => void asked.push(d.message()));
     await row.getByRole("button", { name: "删除采集器" }).click();
+    const ask = page.getByRole("dialog", { name: "删除采集器" });
+    await ask.getByText("删除采集器「前端在线」？历史数据会保留。").waitFor();
+    await ask.getByRole("button", { name: "删除", exact: true }).click();
     await expect.poll(() => row.count(), { timeout: 15_000 }).toBe(0);
-    expect(asked).toEqual(["删除采集器「前端在线」？历史数据会保留。"]);
     expect(panel.requests.filter((r) => r.method === "DELETE" && r.path.startsWith("/api/collectors/"))).toHaveLength(1);
   });
 
@@ -219,7 +229,7 @@ describe("server mode only", () => {
     await dialog.getByLabel("密码（或私钥口令）").fill(PASSWORD);
     await dialog.getByRole("button", { name: "测试连接并保存" }).click();
     await notice("服务器已接入，正在探查").waitFor();
-    expect(await dialog.count()).toBe(0);
+    await expect.poll(() => dialog.count()).toBe(0);
     await tile("srv_new").waitFor({ timeout: 15_000 });
 
     expect(addBodies).toEqual([{ name: "edge-1", host: "192.0.2.44", port: 22, user: "root", password: PASSWORD, privateKey: "" }]);
@@ -234,7 +244,7 @@ describe("server mode only", () => {
 
     // Opened again, the form is empty.
     await page.getByRole("button", { name: "添加服务器" }).click();
-    expect(await dialog.getByLabel("密码（或私钥口令）").inputValue()).toBe("");
+    await expect.poll(() => dialog.getByLabel("密码（或私钥口令）").inputValue()).toBe("");
   });
 
   test("a server without live readings shows 定时采集", async () => {

@@ -60,16 +60,16 @@ describe("the project board's architecture map", () => {
     await open("/projects/prj_lingxi");
     const map = boardMap();
     await expect.poll(() => map.locator(".cv-map-card").count(), { timeout: 15_000 }).toBe(6);
-    expect(await map.locator(".cv-map-wire").count()).toBe(6);
+    await expect.poll(() => map.locator(".cv-map-wire").count()).toBe(6);
     // The four cards on hk-api-1 share one frame, with the server's readings in its head.
     const frame = map.locator('.cv-map-frame[data-frame="srv_hk1"]');
-    expect(await frame.count()).toBe(1);
+    await expect.poll(() => frame.count()).toBe(1);
     await expect.poll(() => frame.locator(".cv-map-frame-title").textContent()).toBe("hk-api-1");
     // Columns: the server leftmost, the CDN rightmost; every arrow points toward the CDN side.
     const x = async (id: string) => Number((await map.locator(`[data-node="${id}"]`).evaluate((el) => (el as HTMLElement).style.left)).replace("px", ""));
     const xs = await Promise.all(["res_l6", "res_l4", "res_l3", "res_l2", "res_l1"].map(x));
     expect([...xs].sort((a, b) => a - b)).toEqual(xs);
-    expect(await map.locator(`[data-node="res_l4"]`).textContent()).toContain("812 MB");
+    await expect.poll(() => map.locator(`[data-node="res_l4"]`).textContent()).toContain("812 MB");
     // The API card links its deployed repository.
     await expect.poll(() => map.locator('[data-node="res_l3"] a[aria-label="打开 Git 仓库 · 后端服务"]').getAttribute("href")).toBe(
       "https://git.example.com/lingxi/api",
@@ -88,15 +88,15 @@ describe("the project board's architecture map", () => {
     expect(scaleOf(t2)).toBeCloseTo(scaleOf(t1) * 1.44, 2);
     await expect.poll(() => map.getByRole("button", { name: "复位架构图" }).textContent()).toBe(Math.round(scaleOf(t2) * 100) + "%");
     await page.keyboard.press("ArrowDown");
-    expect(await sheetTransform(map)).not.toBe(t2);
+    await expect.poll(() => sheetTransform(map)).not.toBe(t2);
     // The same card elements at the same places inside the sheet: nothing was laid out again.
     const after = await cardsNow(map);
     expect(after.map((c) => c.mark)).toEqual(before.map((_, i) => i));
     expect(after.map((c) => c.at)).toEqual(before);
     // The page itself did not scroll for the handled keys.
-    expect(await page.evaluate(() => window.scrollY)).toBe(0);
+    await expect.poll(() => page.evaluate(() => window.scrollY)).toBe(0);
     await page.keyboard.press("0");
-    expect(await sheetTransform(map)).toBe(t0);
+    await expect.poll(() => sheetTransform(map)).toBe(t0);
   });
 
   test("Ctrl + wheel zooms about the pointer; a drag pans and the click that ends it opens nothing", async () => {
@@ -125,8 +125,8 @@ describe("the project board's architecture map", () => {
     await page.mouse.move(px - 30, py + 10, { steps: 4 });
     await page.mouse.move(px - 60, py + 20, { steps: 4 });
     await page.mouse.up();
-    expect(await sheetTransform(map)).not.toBe(t);
-    expect(await page.getByRole("dialog").count()).toBe(0);
+    await expect.poll(() => sheetTransform(map)).not.toBe(t);
+    await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
 
     // Tabbing to a card outside the visible part brings it into view.
     await page.keyboard.press("0");
@@ -137,7 +137,7 @@ describe("the project board's architecture map", () => {
     const regionBox = (await region(map).boundingBox())!;
     const cdnBox = async () => (await map.locator('[data-node="res_l1"]').boundingBox())!;
     // Zoomed about the middle, the rightmost card (the CDN) has left the visible part.
-    expect((await cdnBox()).x + (await cdnBox()).width).toBeGreaterThan(regionBox.x + regionBox.width);
+    await expect.poll(async () => (await cdnBox()).x + (await cdnBox()).width).toBeGreaterThan(regionBox.x + regionBox.width);
     const visited: string[] = [];
     for (let i = 0; i < 12 && !visited.includes("res_l1"); i++) {
       await page.keyboard.press("Tab");
@@ -164,7 +164,7 @@ describe("the project board's architecture map", () => {
 
     await zoomIn.click();
     await map.getByRole("button", { name: "查看全图" }).click();
-    expect(await region(map).getAttribute("data-fit")).toBe("true");
+    await expect.poll(() => region(map).getAttribute("data-fit")).toBe("true");
     const r = (await region(map).boundingBox())!;
     const s = (await map.locator(".cv-map-sheet").boundingBox())!;
     expect(s.x).toBeGreaterThanOrEqual(r.x + 7.5);
@@ -173,18 +173,18 @@ describe("the project board's architecture map", () => {
     expect(s.y + s.height).toBeLessThanOrEqual(r.y + r.height - 7.5);
 
     for (let i = 0; i < 20 && (await zoomOut.isEnabled()); i++) await zoomOut.click();
-    expect(await zoomOut.isDisabled()).toBe(true);
-    expect(await region(map).getAttribute("data-fit")).toBe("false");
+    await expect.poll(() => zoomOut.isDisabled()).toBe(true);
+    await expect.poll(() => region(map).getAttribute("data-fit")).toBe("false");
     // This sheet fits at a larger scale, so the floor is 0.2.
-    expect(scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
+    await expect.poll(async () => scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
     await region(map).focus();
     await page.keyboard.press("-");
-    expect(scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
+    await expect.poll(async () => scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
 
     for (let i = 0; i < 20 && (await zoomIn.isEnabled()); i++) await zoomIn.click();
-    expect(await zoomIn.isDisabled()).toBe(true);
-    expect(scaleOf(await sheetTransform(map))).toBe(4);
-    expect(await map.getByRole("button", { name: "复位架构图" }).textContent()).toBe("400%");
+    await expect.poll(() => zoomIn.isDisabled()).toBe(true);
+    await expect.poll(async () => scaleOf(await sheetTransform(map))).toBe(4);
+    await expect.poll(() => map.getByRole("button", { name: "复位架构图" }).textContent()).toBe("400%");
   });
 
   test("opening a card shows the resource detail with its usage, server choice and monitor", async () => {
@@ -204,8 +204,8 @@ describe("the project board's architecture map", () => {
     const dialog = page.getByRole("dialog", { name: "lingxi-api" });
     await dialog.waitFor();
     await dialog.getByText("采集日志").waitFor();
-    expect(await dialog.getByRole("combobox", { name: "所属服务器" }).inputValue()).toBe("srv_hk1");
-    expect(await dialog.getByRole("button", { name: "采集容器 CPU 和内存" }).count()).toBe(0);
+    await expect.poll(() => dialog.getByRole("combobox", { name: "所属服务器" }).inputValue()).toBe("srv_hk1");
+    await expect.poll(() => dialog.getByRole("button", { name: "采集容器 CPU 和内存" }).count()).toBe(0);
     await dialog.getByText("lingxi-api → 写作 API").waitFor();
     await screenshot(page, "map-detail-dark");
     await page.keyboard.press("Escape");
@@ -213,7 +213,7 @@ describe("the project board's architecture map", () => {
     await map.locator('[data-node="res_l1"] .cv-map-hit').click();
     const cdn = page.getByRole("dialog", { name: "EdgeOne 加速" });
     await cdn.getByRole("group", { name: "选择用量曲线" }).waitFor();
-    expect(await cdn.getByRole("combobox", { name: "所属服务器" }).count()).toBe(0);
+    await expect.poll(() => cdn.getByRole("combobox", { name: "所属服务器" }).count()).toBe(0);
     await cdn.getByRole("button", { name: "昨日" }).click();
     await expect.poll(() => cdn.getByRole("button", { name: "昨日" }).getAttribute("aria-pressed")).toBe("true");
     await cdn.getByText("昨日用量").waitFor();
@@ -247,7 +247,7 @@ describe("touch on the map", () => {
 
     // The second finger lands: nothing moves yet.
     await touch("touchStart", [[cx - 20, cy], [cx + 40, cy]]);
-    expect(await sheetTransform(map)).toBe(t1);
+    await expect.poll(() => sheetTransform(map)).toBe(t1);
     const before = parse(t1);
     const mid0 = cx + 10 - r.x;
     const sheetPoint = (mid0 - before.x) / before.scale;
@@ -259,7 +259,7 @@ describe("touch on the map", () => {
     expect(after.x + sheetPoint * after.scale).toBeCloseTo(mid0, 0);
     await touch("touchEnd", []);
     // Ending on a card after the gesture opens nothing.
-    expect(await page.getByRole("dialog").count()).toBe(0);
+    await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
   });
 });
 
@@ -269,7 +269,7 @@ describe("maps on the other screens", () => {
     const tab = page.locator(".cv-rt .cv-map");
     await expect.poll(() => tab.locator(".cv-map-card").count(), { timeout: 15_000 }).toBe(3);
     // Without settings the CDN is linked to the storage it serves from.
-    expect(await tab.locator('.cv-map-wire[data-from="res_m3"][data-to="res_m2"]').count()).toBe(1);
+    await expect.poll(() => tab.locator('.cv-map-wire[data-from="res_m3"][data-to="res_m2"]').count()).toBe(1);
     await screenshot(page, "map-resources-tab");
 
     await page.goto("/servers/srv_hk1");

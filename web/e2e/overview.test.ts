@@ -2,7 +2,7 @@
 // in demo mode, and against the stand-in Panel server answering with the demo data.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import type { Browser } from "playwright-core";
-import { launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
+import { animationsDone, launchBrowser, newPage, screenshot, startPageServer, type GuardedPage, type PageServer } from "./harness";
 import { startStandin, type Fallback, type Standin } from "./standin/server";
 import { demoBackend, type DemoBackend } from "./standin/demo-backend";
 
@@ -83,31 +83,30 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
   test("the overview shows the four lanes, the dial and the feeds", async () => {
     await open(mode, "/");
     await expect.poll(() => lanes().count(), { timeout: 15_000 }).toBe(4);
-    expect(await laneNames()).toEqual(["灵犀写作", "潮汐短链", "北斗 API 网关", "Mira 官网"]);
-    expect(await page.locator(".cv-ov-lanes h2").textContent()).toBe("全部项目 04");
+    await expect.poll(() => laneNames()).toEqual(["灵犀写作", "潮汐短链", "北斗 API 网关", "Mira 官网"]);
+    await expect.poll(() => page.locator(".cv-ov-lanes h2").textContent()).toBe("全部项目 04");
 
     // Four projects in server order: down, ok, warn, ok own 15 ticks each.
-    const ticks = await page.locator(".cv-dial-tick").evaluateAll((els) => els.map((e) => e.getAttribute("data-level")));
-    expect(ticks).toEqual([...Array(15).fill("down"), ...Array(15).fill("ok"), ...Array(15).fill("warn"), ...Array(15).fill("ok")]);
-    expect(await page.locator(".cv-dial-centre").textContent()).toBe("4项目总数");
+    await expect.poll(() => page.locator(".cv-dial-tick").evaluateAll((els) => els.map((e) => e.getAttribute("data-level")))).toEqual([...Array(15).fill("down"), ...Array(15).fill("ok"), ...Array(15).fill("warn"), ...Array(15).fill("ok")]);
+    await expect.poll(() => page.locator(".cv-dial-centre").textContent()).toBe("4项目总数");
     await expect.poll(() => page.getByRole("link", { name: "系统健康总览" }).first().getAttribute("href")).toBe("/health");
 
     // The first lane: pills for the firing alert and the failed task, its chain and pinned tiles.
     const first = lanes().first();
-    expect(await first.locator(".cv-lane-pills").textContent()).toBe("1 告警1 任务失败");
-    expect(await first.locator(".cv-lane-chain").textContent()).toBe("EdgeOne→EdgeOne→自建→Docker · lingxi-api+2");
-    expect(await first.locator(".cv-tile").count()).toBe(3);
-    expect(await lanes().nth(1).locator(".cv-lane-pills").textContent()).toBe("正常");
+    await expect.poll(() => first.locator(".cv-lane-pills").textContent()).toBe("1 告警1 任务失败");
+    await expect.poll(() => first.locator(".cv-lane-chain").textContent()).toBe("EdgeOne→EdgeOne→自建→Docker · lingxi-api+2");
+    await expect.poll(() => first.locator(".cv-tile").count()).toBe(3);
+    await expect.poll(() => lanes().nth(1).locator(".cv-lane-pills").textContent()).toBe("正常");
 
     await page.getByRole("button", { name: "异常优先" }).click();
-    expect(await laneNames()).toEqual(["灵犀写作", "北斗 API 网关", "潮汐短链", "Mira 官网"]);
+    await expect.poll(() => laneNames()).toEqual(["灵犀写作", "北斗 API 网关", "潮汐短链", "Mira 官网"]);
     await page.getByRole("button", { name: "默认顺序" }).click();
-    expect((await laneNames())[1]).toBe("潮汐短链");
+    await expect.poll(async () => (await laneNames())[1]).toBe("潮汐短链");
 
     const feeds = page.locator(".cv-ov-feed");
-    expect(await feeds.nth(0).locator("li").count()).toBeLessThanOrEqual(6);
-    expect(await feeds.nth(1).locator("li").count()).toBe(2);
-    expect(await feeds.nth(1).locator("li").first().textContent()).toContain("任务失败：用户画像刷新灵犀写作 · 严重");
+    await expect.poll(() => feeds.nth(0).locator("li").count()).toBeLessThanOrEqual(6);
+    await expect.poll(() => feeds.nth(1).locator("li").count()).toBe(2);
+    await expect.poll(() => feeds.nth(1).locator("li").first().textContent()).toContain("任务失败：用户画像刷新灵犀写作 · 严重");
     await page.getByRole("link", { name: "进入 潮汐短链" }).click();
     await page.waitForURL(pages.url + "/projects/prj_chaoxi");
   });
@@ -120,23 +119,23 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     const total = page.locator(".cv-projects-total");
 
     await search.fill("saas");
-    expect(await laneNames()).toEqual(["灵犀写作"]);
+    await expect.poll(() => laneNames()).toEqual(["灵犀写作"]);
     await search.fill("   ");
-    expect(await lanes().count()).toBe(4);
+    await expect.poll(() => lanes().count()).toBe(4);
     await search.fill("");
     await status.selectOption("warn");
-    expect(await laneNames()).toEqual(["北斗 API 网关"]);
+    await expect.poll(() => laneNames()).toEqual(["北斗 API 网关"]);
     await search.fill("官网");
-    expect(await lanes().count()).toBe(0);
+    await expect.poll(() => lanes().count()).toBe(0);
     await expect.poll(() => page.locator(".cv-empty-title").textContent()).toBe("没有匹配的项目");
-    expect(await page.locator(".cv-empty-text").textContent()).toBe("试试其他关键词或项目状态。");
-    expect(await total.textContent()).toBe("4");
+    await expect.poll(() => page.locator(".cv-empty-text").textContent()).toBe("试试其他关键词或项目状态。");
+    await expect.poll(() => total.textContent()).toBe("4");
 
     await status.selectOption("");
     await search.fill("");
     await page.getByRole("button", { name: "异常优先" }).click();
-    expect(await page.getByRole("button", { name: "异常优先" }).getAttribute("aria-pressed")).toBe("true");
-    expect(await laneNames()).toEqual(["灵犀写作", "北斗 API 网关", "潮汐短链", "Mira 官网"]);
+    await expect.poll(() => page.getByRole("button", { name: "异常优先" }).getAttribute("aria-pressed")).toBe("true");
+    await expect.poll(() => laneNames()).toEqual(["灵犀写作", "北斗 API 网关", "潮汐短链", "Mira 官网"]);
   });
 
   test("creating a project opens it; a blank name cannot be sent", async () => {
@@ -144,9 +143,9 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await page.locator(".cv-projects-head").getByRole("button", { name: "新建项目" }).click();
     const dialog = page.getByRole("dialog", { name: "新建项目" });
     const name = dialog.getByPlaceholder("例如 灵犀写作");
-    expect(await name.evaluate((el) => el === document.activeElement)).toBe(true);
+    await expect.poll(() => name.evaluate((el) => el === document.activeElement)).toBe(true);
     await name.fill("   ");
-    expect(await dialog.getByRole("button", { name: "创建" }).isDisabled()).toBe(true);
+    await expect.poll(() => dialog.getByRole("button", { name: "创建" }).isDisabled()).toBe(true);
     await name.fill(" 灯塔监控 ");
     await dialog.getByLabel("一句话说明（可选）").fill("新的项目");
     await name.press("Enter");
@@ -170,16 +169,16 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
 
     await page.getByRole("tab", { name: /面板/ }).click();
     expect(pathAndQuery()).toBe("/projects/prj_lingxi?range=7d");
-    expect(await page.getByRole("combobox", { name: "监控时间范围" }).inputValue()).toBe("7d");
+    await expect.poll(() => page.getByRole("combobox", { name: "监控时间范围" }).inputValue()).toBe("7d");
     await page.getByRole("combobox", { name: "监控时间范围" }).selectOption("24h");
     await page.waitForURL(pages.url + "/projects/prj_lingxi");
     // Replaced, not pushed: going back leaves the project.
-    expect(await page.evaluate(() => history.length)).toBe(2);
+    await expect.poll(() => page.evaluate(() => history.length)).toBe(2);
 
     await page.goto("/projects/prj_lingxi/nonsense");
     await expect.poll(() => page.locator(".cv-pj-tabs").count(), { timeout: 15_000 }).toBe(1);
-    expect(await selectedTab()).toEqual([]);
-    expect(await page.locator(".cv-pj-content").count()).toBe(0);
+    await expect.poll(() => selectedTab()).toEqual([]);
+    await expect.poll(() => page.locator(".cv-pj-content").count()).toBe(0);
   });
 
   test("rename sends both fields and the header follows", async () => {
@@ -187,8 +186,8 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await page.getByRole("button", { name: "更多" }).click({ timeout: 15_000 });
     await page.getByRole("menuitem", { name: "编辑名称" }).click();
     const dialog = page.getByRole("dialog", { name: "编辑项目" });
-    expect(await dialog.getByLabel("项目名").inputValue()).toBe("潮汐短链");
-    expect(await dialog.getByLabel("说明").inputValue()).toBe("短链与跳转统计服务");
+    await expect.poll(() => dialog.getByLabel("项目名").inputValue()).toBe("潮汐短链");
+    await expect.poll(() => dialog.getByLabel("说明").inputValue()).toBe("短链与跳转统计服务");
     await dialog.getByLabel("项目名").fill("潮汐短链 Pro");
     await dialog.getByRole("button", { name: "保存" }).click();
     await expect.poll(() => dialog.count()).toBe(0);
@@ -207,7 +206,7 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await page.getByRole("button", { name: "更多" }).click({ timeout: 15_000 });
     await page.getByRole("menuitem", { name: "删除项目" }).click();
     const dialog = page.getByRole("dialog", { name: "删除项目" });
-    expect(await dialog.locator("p").textContent()).toBe("删除项目「Mira 官网」及其采集器、面板和指标？共享资源会保留。");
+    await expect.poll(() => dialog.locator("p").textContent()).toBe("删除项目「Mira 官网」及其采集器、面板和指标？共享资源会保留。");
     await dialog.getByRole("button", { name: "取消" }).click();
     expect(new URL(page.url()).pathname).toBe("/projects/prj_mira");
     const deletes = () => panel.requests.filter((r) => r.method === "DELETE" && r.path === "/api/projects/prj_mira").length;
@@ -226,18 +225,18 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await open(mode, "/projects/prj_lingxi/memory");
     const panelBox = page.locator(".cv-pj-memory");
     await expect.poll(() => panelBox.locator(".cv-md").count(), { timeout: 15_000 }).toBe(1);
-    expect(await panelBox.locator(".cv-md").textContent()).not.toContain("source:");
-    expect(await panelBox.locator(".cv-chip").first().textContent()).toContain("srv_hk1:");
-    expect(await page.locator(".cv-action-row").count()).toBe(2);
+    await expect.poll(() => panelBox.locator(".cv-md").textContent()).not.toContain("source:");
+    await expect.poll(() => panelBox.locator(".cv-chip").first().textContent()).toContain("srv_hk1:");
+    await expect.poll(() => page.locator(".cv-action-row").count()).toBe(2);
 
     await panelBox.getByRole("button", { name: "编辑" }).click();
     const text = panelBox.getByRole("textbox", { name: "项目记忆" });
+    await expect.poll(() => text.inputValue()).toContain("<!-- source:");
     const before = await text.inputValue();
-    expect(before).toContain("<!-- source:");
     await text.fill(before + "\n\n## 新规则\n\n- 周五不发版\n");
     await panelBox.getByRole("button", { name: "保存" }).click();
     await expect.poll(() => notice("项目记忆已保存").count()).toBe(1);
-    expect(await panelBox.getByRole("textbox").count()).toBe(0);
+    await expect.poll(() => panelBox.getByRole("textbox").count()).toBe(0);
     await expect.poll(() => panelBox.locator(".cv-md h2").allTextContents()).toContain("新规则");
     if (mode === "server") expect(projects()[0].memory).toContain("<!-- source:");
   });
@@ -246,8 +245,8 @@ describe.each<Mode>(["demo", "server"])("%s mode", (mode) => {
     await open(mode, "/projects/prj_lingxi");
     const live = page.locator(".cv-livecol");
     await expect.poll(() => live.locator(".cv-livecol-label").textContent(), { timeout: 15_000 }).toBe("LIVE");
-    expect(await live.getAttribute("title")).toBe("每 5 秒刷新当前读数，历史曲线按采集器周期记录。近期已更新 6/6 个采集器");
-    expect(await live.locator(".cv-livecol-suffix").textContent()).toMatch(/^5s \d\d:\d\d$/);
+    await expect.poll(() => live.getAttribute("title")).toBe("每 5 秒刷新当前读数，历史曲线按采集器周期记录。近期已更新 6/6 个采集器");
+    await expect.poll(() => live.locator(".cv-livecol-suffix").textContent()).toMatch(/^5s \d\d:\d\d$/);
   });
 
   test.runIf(mode === "server")("a server without the live endpoint shows 定时采集 and waits 30 s", async () => {
@@ -270,15 +269,15 @@ describe("looks", () => {
   ])("overview and project page, %s", async (name, dark, narrow) => {
     await open("demo", "/", { dark, narrow });
     await expect.poll(() => lanes().count(), { timeout: 15_000 }).toBe(4);
-    await page.waitForTimeout(600);
+    await animationsDone(page);
     await screenshot(page, `overview-${name}`);
     if (narrow) {
       await page.getByRole("button", { name: "项目概况" }).click();
-      expect(await page.getByRole("button", { name: "项目概况" }).getAttribute("aria-expanded")).toBe("true");
+      await expect.poll(() => page.getByRole("button", { name: "项目概况" }).getAttribute("aria-expanded")).toBe("true");
     }
     await page.goto("/projects/prj_lingxi");
     await expect.poll(() => page.locator(".cv-widget").count(), { timeout: 15_000 }).toBeGreaterThan(3);
-    await page.waitForTimeout(600);
+    await animationsDone(page);
     await screenshot(page, `project-${name}`);
     await page.goto("/projects/prj_lingxi/memory");
     await expect.poll(() => page.locator(".cv-md").count(), { timeout: 15_000 }).toBe(1);

@@ -70,8 +70,8 @@ describe("a demo link", () => {
       await expect(page.getByText(/^演示数据 · .+ 更新 · 每 30 秒刷新$/).count()).resolves.toBe(1);
       await page.locator(".cv-map-readonly .cv-map-sheet, .cv-map-readonly svg").first().waitFor();
       await page.getByText("正常采样率").first().waitFor();
-      expect(await page.locator(".cv-rail, .cv-topbar, .cv-tabbar").count()).toBe(0);
-      expect(await page.getByRole("link", { name: "Corvane" }).getAttribute("href")).toBe("/");
+      await expect.poll(() => page.locator(".cv-rail, .cv-topbar, .cv-tabbar").count()).toBe(0);
+      await expect.poll(() => page.getByRole("link", { name: "Corvane" }).getAttribute("href")).toBe("/");
       await screenshot(page, `public-board-${dark ? "dark" : "light"}-${narrow ? "narrow" : "wide"}`);
       // The section buttons stay reachable on a phone, on a row of their own below the sticky bar.
       await page.getByRole("navigation", { name: "看板区块" }).getByRole("button", { name: "服务器状态" }).click();
@@ -113,16 +113,16 @@ function Widget({ ctx }: { ctx: any }) {
     await at.waitFor();
     const first = await at.textContent();
     const born = await designFrame().locator("#born").textContent();
-    expect(await designFrame().locator("#counts").textContent()).toBe("1/1/true");
+    await expect.poll(() => designFrame().locator("#counts").textContent()).toBe("1/1/true");
     // The section buttons give way to the design.
-    expect(await page.getByRole("navigation", { name: "看板区块" }).getByRole("button").count()).toBe(0);
+    await expect.poll(() => page.getByRole("navigation", { name: "看板区块" }).getByRole("button").count()).toBe(0);
     const frame = page.frames().find((f) => f !== page.mainFrame())!;
     await frame.evaluate(() => ((window as any).__kept = "yes"));
 
     await page.clock.fastForward(31_000);
     await expect.poll(() => at.textContent(), { timeout: 10_000 }).not.toBe(first);
-    expect(await designFrame().locator("#born").textContent()).toBe(born);
-    expect(await frame.evaluate(() => (window as any).__kept)).toBe("yes");
+    await expect.poll(() => designFrame().locator("#born").textContent()).toBe(born);
+    await expect.poll(() => frame.evaluate(() => (window as any).__kept)).toBe("yes");
     noTokenInAddresses("demo_code");
   });
 
@@ -131,7 +131,7 @@ function Widget({ ctx }: { ctx: any }) {
     await designFrame().getByText("1 项服务 · 0 条任务").waitFor();
     await designFrame().getByRole("heading", { name: "访问趋势（每 5 分钟）" }).waitFor();
     await designFrame().locator("svg").first().waitFor();
-    expect(await page.getByText("自定义看板运行失败，已切换到默认布局。").count()).toBe(0);
+    await expect.poll(() => page.getByText("自定义看板运行失败，已切换到默认布局。").count()).toBe(0);
     await screenshot(page, "public-board-sample-code");
   });
 
@@ -147,7 +147,7 @@ function Widget({ ctx }: { ctx: any }) {
     await page.frameLocator('[data-card="w5"] iframe').locator("#own").waitFor();
     const tile = page.locator('[data-card="tile:api.latency_ms"]');
     await expect.poll(() => tile.locator(".cv-pb-value").count(), { timeout: 10_000 }).toBe(1);
-    expect(await tile.locator("iframe").count()).toBe(0);
+    await expect.poll(() => tile.locator("iframe").count()).toBe(0);
     await screenshot(page, "public-board-fallback");
   });
 });
@@ -178,7 +178,7 @@ describe("served by the Panel server", () => {
     const token = tokenOf("demo_sample");
     await open(panel.url + "/status#" + token, { baseURL: panel.url });
     await page.getByRole("heading", { name: "灵犀写作 · 运行状态" }).waitFor();
-    expect(await page.getByText(/更新 · 每 30 秒刷新$/).textContent()).not.toContain("演示数据");
+    await expect.poll(() => page.getByText(/更新 · 每 30 秒刷新$/).textContent()).not.toContain("演示数据");
 
     const reads = requests.filter((r) => r.url().includes("/api/"));
     expect(reads.map((r) => [r.method(), r.url()])).toEqual([["POST", panel.url + "/api/public/status"]]);

@@ -128,16 +128,15 @@ describe("settings on the demo connection", () => {
   test("panels in order, channels listed, model and engine state shown", async () => {
     await openDemo("/settings");
     await channelRow("我的 iPhone").waitFor();
-    const titles = await page!.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents();
-    expect(titles).toEqual(["服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
-    expect(await channelRow("我的 iPhone").locator(".cv-channel-meta").textContent()).toMatch(/^Bark（iOS 推送） · 警告及以上( · 上次推送 .+)?$/);
-    expect(await channelRow("运维飞书群").locator(".cv-channel-meta").textContent()).toMatch(/^飞书机器人 · 仅严重( · 上次推送 .+)?$/);
+    await expect.poll(() => page!.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents()).toEqual(["服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
+    await expect.poll(() => channelRow("我的 iPhone").locator(".cv-channel-meta").textContent()).toMatch(/^Bark（iOS 推送） · 警告及以上( · 上次推送 .+)?$/);
+    await expect.poll(() => channelRow("运维飞书群").locator(".cv-channel-meta").textContent()).toMatch(/^飞书机器人 · 仅严重( · 上次推送 .+)?$/);
     await expect.poll(() => panelOf("模型").getByLabel("接口地址").inputValue()).not.toBe("");
-    expect(await panelOf("模型").getByLabel("API Key").getAttribute("placeholder")).toBe("••••••••");
+    await expect.poll(() => panelOf("模型").getByLabel("API Key").getAttribute("placeholder")).toBe("••••••••");
     await panelOf("Agent 引擎").getByText("oh-my-pi 已安装").waitFor();
-    expect(await panelOf("连接").getByText("演示数据（浏览器内）").count()).toBe(1);
-    expect(await panelOf("连接").getByRole("button", { name: "重新生成连接密钥" }).count()).toBe(0);
-    expect(await panelOf("服务端升级").getByText("演示，不更新真实服务器").count()).toBe(1);
+    await expect.poll(() => panelOf("连接").getByText("演示数据（浏览器内）").count()).toBe(1);
+    await expect.poll(() => panelOf("连接").getByRole("button", { name: "重新生成连接密钥" }).count()).toBe(0);
+    await expect.poll(() => panelOf("服务端升级").getByText("演示，不更新真实服务器").count()).toBe(1);
   });
 
   test("inside the desktop client the zoom and client update panels lead", async () => {
@@ -148,8 +147,7 @@ describe("settings on the demo connection", () => {
     });
     await page.goto("/settings");
     await channelRow("我的 iPhone").waitFor();
-    const titles = await page.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents();
-    expect(titles).toEqual(["界面缩放", "客户端更新", "服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
+    await expect.poll(() => page!.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents()).toEqual(["界面缩放", "客户端更新", "服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
     await screenshot(page, "settings-desktop-client");
   });
 
@@ -164,7 +162,7 @@ describe("settings on the demo connection", () => {
     await editor.getByRole("button", { name: "保存渠道" }).click();
     await notice("已保存通知渠道").waitFor();
     await channelRow("值班 ntfy").waitFor();
-    expect(await channelRow("值班 ntfy").locator(".cv-channel-meta").textContent()).toBe("ntfy · 警告及以上");
+    await expect.poll(() => channelRow("值班 ntfy").locator(".cv-channel-meta").textContent()).toBe("ntfy · 警告及以上");
 
     await channelRow("值班 ntfy").getByRole("button", { name: "测试" }).click();
     await page!.getByRole("dialog").getByText("向「值班 ntfy」发送一条真实测试通知？即使渠道关闭也会发送，可能产生费用。").waitFor();
@@ -182,10 +180,10 @@ describe("settings on the demo connection", () => {
     const up = panelOf("服务端升级");
     await up.getByRole("button", { name: "一键升级" }).click();
     await up.getByText("正在下载安装包…").waitFor();
-    expect(await page!.evaluate(() => sessionStorage.getItem("cv.upgrade.demo"))).toBe("demo.2");
+    await expect.poll(() => page!.evaluate(() => sessionStorage.getItem("cv.upgrade.demo"))).toBe("demo.2");
     await up.getByText("演示升级已完成").waitFor({ timeout: 15_000 });
     await up.getByRole("button", { name: "刷新客户端" }).waitFor();
-    expect(await page!.evaluate(() => sessionStorage.getItem("cv.upgrade.demo"))).toBeNull();
+    await expect.poll(() => page!.evaluate(() => sessionStorage.getItem("cv.upgrade.demo"))).toBeNull();
   });
 
   test.each([
@@ -198,7 +196,7 @@ describe("settings on the demo connection", () => {
     await channelRow("我的 iPhone").waitFor();
     await panelOf("Agent 引擎").getByText("oh-my-pi 已安装").waitFor();
     await page!.evaluate(() => document.fonts.ready);
-    expect(await page!.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+    await expect.poll(() => page!.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
     await screenshot(page!, `settings-${theme}-${width}`);
     await page!.getByRole("button", { name: "添加渠道" }).click();
     await page!.getByRole("dialog", { name: "添加通知渠道" }).getByRole("button", { name: "添加私密字段" }).click();
@@ -278,9 +276,9 @@ describe("settings against a server", () => {
     // Editing the channel again shows the secret only as bound.
     await channelRow("短信网关").getByRole("button", { name: "编辑" }).click();
     const again = page!.getByRole("dialog", { name: "编辑通知渠道" });
-    expect(await again.getByLabel("私密值").inputValue()).toBe("");
-    expect(await again.getByLabel("私密值").getAttribute("placeholder")).toBe("已绑定，留空保留");
-    expect(await again.getByPlaceholder("https://notify.example.com/api/send").getAttribute("readonly")).not.toBeNull();
+    await expect.poll(() => again.getByLabel("私密值").inputValue()).toBe("");
+    await expect.poll(() => again.getByLabel("私密值").getAttribute("placeholder")).toBe("已绑定，留空保留");
+    await expect.poll(() => again.getByPlaceholder("https://notify.example.com/api/send").getAttribute("readonly")).not.toBeNull();
     await again.getByRole("button", { name: "取消" }).click();
 
     await page!.reload();
@@ -320,7 +318,7 @@ describe("settings against a server", () => {
     const later = panel.requests.slice(before).filter((r) => r.path !== "/api/stream");
     expect(later.length).toBeGreaterThan(0);
     expect(later.every((r) => r.authorization === "Bearer " + token)).toBe(true);
-    expect(await page!.locator(".cv-error-line").count()).toBe(0);
+    await expect.poll(() => page!.locator(".cv-error-line").count()).toBe(0);
   });
 
   test("a failed rotation keeps the old key", async () => {
@@ -343,13 +341,13 @@ describe("settings against a server", () => {
     const up = () => panelOf("服务端升级");
     await up().getByRole("button", { name: "一键升级" }).click();
     await up().getByText("正在下载 1.0.0…").waitFor();
-    expect(await page!.evaluate((k) => sessionStorage.getItem(k), "cv.upgrade." + CONN_ID)).toBe("1.0.0");
+    await expect.poll(() => page!.evaluate((k) => sessionStorage.getItem(k), "cv.upgrade." + CONN_ID)).toBe("1.0.0");
     await page!.reload();
     await up().locator(".cv-set-busy").waitFor();
     await up().getByText("等待服务重新连接…").waitFor({ timeout: 10_000 });
     await up().getByText("已升级到 1.0.0").waitFor({ timeout: 10_000 });
     await up().getByRole("button", { name: "刷新客户端" }).waitFor();
-    expect(await page!.evaluate((k) => sessionStorage.getItem(k), "cv.upgrade." + CONN_ID)).toBeNull();
+    await expect.poll(() => page!.evaluate((k) => sessionStorage.getItem(k), "cv.upgrade." + CONN_ID)).toBeNull();
     // While following, the status is read without asking for a fresh check.
     const reads = panel.requests.slice(start).filter((r) => r.method === "GET" && r.path.startsWith("/api/update"));
     expect(reads[0].path).toBe("/api/update?check=1");
@@ -361,6 +359,6 @@ describe("settings against a server", () => {
     await openServer("/settings");
     await panelOf("连接").getByRole("button", { name: "切换 / 断开" }).click();
     await page!.waitForURL(pages.url + "/connect");
-    expect(await page!.evaluate(() => localStorage.getItem("cv.active"))).toBeNull();
+    await expect.poll(() => page!.evaluate(() => localStorage.getItem("cv.active"))).toBeNull();
   });
 });

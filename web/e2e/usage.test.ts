@@ -57,69 +57,70 @@ describe("usage chart (demo)", () => {
   test("bars stacked by project, a project chosen on a segment and a bucket selected filter the rest", async () => {
     await open();
     // 24 hours in hourly buckets, the last one still open.
-    expect(await columns().count()).toBe(25);
-    expect(await columns().last().getAttribute("aria-label")).toMatch(/ · 统计中，[\d,]+ 次$/);
-    expect(await chart().locator(".cv-usage-head").textContent()).toContain("3 个项目 · 每小时");
-    expect(await legend().getByRole("button").allTextContents()).toEqual(["灵犀写作", "潮汐短链", "Mira 官网"]);
+    await expect.poll(() => columns().count()).toBe(25);
+    await expect.poll(() => columns().last().getAttribute("aria-label")).toMatch(/ · 统计中，[\d,]+ 次$/);
+    await expect.poll(() => chart().locator(".cv-usage-head").textContent()).toContain("3 个项目 · 每小时");
+    await expect.poll(() => legend().getByRole("button").allTextContents()).toEqual(["灵犀写作", "潮汐短链", "Mira 官网"]);
     // Ranked by total: the demo's short links lead.
-    expect(await rankNames()).toEqual(["潮汐短链", "灵犀写作", "Mira 官网"]);
-    const shares = await chart().locator(".cv-usage-rank-share").allTextContents();
-    expect(shares.map((s) => parseFloat(s)).reduce((a, b) => a + b, 0)).toBeCloseTo(100, 0);
-    expect(await chart().locator(".cv-usage-lines g").count()).toBe(3);
+    await expect.poll(() => rankNames()).toEqual(["潮汐短链", "灵犀写作", "Mira 官网"]);
+    const shareSum = async () => (await chart().locator(".cv-usage-rank-share").allTextContents()).map((s) => parseFloat(s)).reduce((a, b) => a + b, 0);
+    await expect.poll(shareSum).toBeCloseTo(100, 0);
+    await expect.poll(() => chart().locator(".cv-usage-lines g").count()).toBe(3);
 
     // Hovering a bucket shows its tooltip with the projects in it.
     await columns().nth(5).hover();
     const tip = chart().getByRole("tooltip");
     await expect.poll(() => tip.count()).toBe(1);
-    expect(await tip.locator(".cv-usage-tip-row").count()).toBe(3);
+    await expect.poll(() => tip.locator(".cv-usage-tip-row").count()).toBe(3);
 
     // A press on a segment of 灵犀写作 in bucket 10 chooses the project and selects the bucket.
     await columns().nth(10).locator('[data-project="prj_lingxi"]').click();
-    expect(await columns().nth(10).getAttribute("aria-pressed")).toBe("true");
-    expect(await legend().getByRole("button", { name: "灵犀写作" }).getAttribute("aria-pressed")).toBe("true");
-    expect(await legend().getByRole("button", { name: "灵犀写作" }).getAttribute("title")).toBe("显示全部项目");
+    await expect.poll(() => columns().nth(10).getAttribute("aria-pressed")).toBe("true");
+    await expect.poll(() => legend().getByRole("button", { name: "灵犀写作" }).getAttribute("aria-pressed")).toBe("true");
+    await expect.poll(() => legend().getByRole("button", { name: "灵犀写作" }).getAttribute("title")).toBe("显示全部项目");
     const clear = chart().getByRole("button", { name: /取消时段筛选/ });
-    expect(await clear.textContent()).toMatch(/^\d\d\/\d\d \d\d:00 – \d\d:00/);
+    await expect.poll(() => clear.textContent()).toMatch(/^\d\d\/\d\d \d\d:00 – \d\d:00/);
     // Only the chosen line is drawn; the other projects' segments fade.
-    expect(await chart().locator(".cv-usage-lines g").evaluateAll((gs) => gs.map((g) => g.getAttribute("data-project")))).toEqual(["prj_lingxi"]);
+    await expect.poll(() => chart().locator(".cv-usage-lines g").evaluateAll((gs) => gs.map((g) => g.getAttribute("data-project")))).toEqual(["prj_lingxi"]);
     const faded = await segmentOpacities(3);
     expect(faded.filter(([id]) => id !== "prj_lingxi").every(([, o]) => o === "0.18")).toBe(true);
     expect(faded.find(([id]) => id === "prj_lingxi")?.[1]).toBe("1");
     // The ranking follows the bucket: values of bucket 10, the chosen row pressed.
     const chosenRow = chart().locator(".cv-usage-rank-main[aria-pressed='true']");
-    expect(await chosenRow.locator(".cv-usage-rank-name").textContent()).toBe("灵犀写作");
-    const total = await chart().locator(".cv-usage-total").textContent();
-    expect((await columns().nth(10).getAttribute("aria-label"))?.endsWith("，" + total)).toBe(true);
+    await expect.poll(() => chosenRow.locator(".cv-usage-rank-name").textContent()).toBe("灵犀写作");
+    await expect
+      .poll(async () => (await columns().nth(10).getAttribute("aria-label"))?.endsWith("，" + (await chart().locator(".cv-usage-total").textContent())))
+      .toBe(true);
     await page.mouse.move(5, 5);
     await screenshot(page, "usage-chosen-light-wide");
 
     // Escape lets go of the project; the bucket stays until its chip is closed.
     await chosenRow.focus();
     await page.keyboard.press("Escape");
-    expect(await legend().locator("[aria-pressed='true']").count()).toBe(0);
-    expect(await chart().locator(".cv-usage-lines g").count()).toBe(3);
-    expect(await columns().nth(10).getAttribute("aria-pressed")).toBe("true");
+    await expect.poll(() => legend().locator("[aria-pressed='true']").count()).toBe(0);
+    await expect.poll(() => chart().locator(".cv-usage-lines g").count()).toBe(3);
+    await expect.poll(() => columns().nth(10).getAttribute("aria-pressed")).toBe("true");
     await clear.click();
-    expect(await chart().locator(".cv-usage-col[aria-pressed='true']").count()).toBe(0);
-    expect(await chart().locator(".cv-usage-head").textContent()).toContain("3 个项目 · 每小时");
+    await expect.poll(() => chart().locator(".cv-usage-col[aria-pressed='true']").count()).toBe(0);
+    await expect.poll(() => chart().locator(".cv-usage-head").textContent()).toContain("3 个项目 · 每小时");
 
     // A legend press alone filters the lines; pressing again restores all of them.
     await legend().getByRole("button", { name: "Mira 官网" }).click();
-    expect(await chart().locator(".cv-usage-lines g").count()).toBe(1);
+    await expect.poll(() => chart().locator(".cv-usage-lines g").count()).toBe(1);
     await legend().getByRole("button", { name: "Mira 官网" }).click();
-    expect(await chart().locator(".cv-usage-lines g").count()).toBe(3);
+    await expect.poll(() => chart().locator(".cv-usage-lines g").count()).toBe(3);
   });
 
   test("the 7-day range shows whole days; going back shows the overview's own data", async () => {
     await open();
     const ranges = chart().getByRole("group", { name: "用量时间范围" });
-    expect(await ranges.getByRole("button").allTextContents()).toEqual(["1h", "6h", "24h", "7 天", "30 天"]);
+    await expect.poll(() => ranges.getByRole("button").allTextContents()).toEqual(["1h", "6h", "24h", "7 天", "30 天"]);
     await ranges.getByRole("button", { name: "7 天" }).click();
     await expect.poll(() => chart().locator(".cv-usage-head").textContent(), { timeout: 15_000 }).toContain("每天");
-    expect(await columns().count()).toBe(7);
-    expect(await columns().first().getAttribute("aria-label")).toMatch(/^\d\d\/\d\d，/);
+    await expect.poll(() => columns().count()).toBe(7);
+    await expect.poll(() => columns().first().getAttribute("aria-label")).toMatch(/^\d\d\/\d\d，/);
     await ranges.getByRole("button", { name: "24h" }).click();
-    expect(await columns().count()).toBe(25);
+    await expect.poll(() => columns().count()).toBe(25);
   });
 
   test.each([
@@ -152,7 +153,7 @@ describe("usage chart (stand-in server)", () => {
       await expect.poll(() => columns().count(), { timeout: 15_000 }).toBe(7);
       expect(asked()).toEqual(["/api/boards/overview?range=7d"]);
       await ranges.getByRole("button", { name: "24h" }).click();
-      expect(await columns().count()).toBe(25);
+      await expect.poll(() => columns().count()).toBe(25);
       expect(asked()).toEqual(["/api/boards/overview?range=7d"]);
     } finally {
       panel.setFallback(null);

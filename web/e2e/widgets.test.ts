@@ -184,7 +184,7 @@ describe("the display-code frame", () => {
     expect(sunk).toEqual([]);
     const after = await page.evaluate(() => ({ url: location.href, storage: JSON.stringify(localStorage), title: document.title }));
     expect(after).toEqual(before);
-    expect(await page.locator(".cv-widget").count()).toBe(attacks.length);
+    await expect.poll(() => page.locator(".cv-widget").count()).toBe(attacks.length);
     expect(page.context().pages().length).toBe(1);
     expect(page.offLoopback()).toEqual([]);
   });
@@ -222,7 +222,7 @@ describe("the display-code frame", () => {
       window.dispatchEvent(new MessageEvent("message", { data: { type: "widget-height", height: 900 }, origin: location.origin, source: frame.contentWindow }));
     });
     await page.waitForTimeout(700);
-    expect(await frameHeight("fixed")).toBe(200);
+    await expect.poll(() => frameHeight("fixed")).toBe(200);
 
     // The same message from the frame's window with origin null is heard.
     await page.evaluate(() => {
@@ -249,8 +249,8 @@ describe("the display-code frame", () => {
     await expect.poll(() => text("syntax")).toMatch(/^组件编译失败：/);
     await expect.poll(() => frameHeight("tall"), { timeout: 15_000 }).toBe(1200);
     await expect.poll(() => frameHeight("tiny"), { timeout: 15_000 }).toBe(36);
-    expect(await frameEl("arrow").getAttribute("sandbox")).toBe("allow-scripts");
-    expect(await frameEl("arrow").getAttribute("title")).toBe("自定义组件");
+    await expect.poll(() => frameEl("arrow").getAttribute("sandbox")).toBe("allow-scripts");
+    await expect.poll(() => frameEl("arrow").getAttribute("title")).toBe("自定义组件");
   });
 
   test("switching the theme rebuilds the frame with the new colours", async () => {
@@ -264,7 +264,7 @@ describe("the display-code frame", () => {
     await page.getByRole("button", { name: "切换到深色模式" }).click();
     await expect.poll(() => outputOf("theme"), { timeout: 15_000 }).toBe("dark rgb(241, 241, 241) #202020");
     // A rebuilt frame is a new element, so going back still leaves the page.
-    expect(await page.evaluate(() => window.history.length)).toBe(entries);
+    await expect.poll(() => page.evaluate(() => window.history.length)).toBe(entries);
   });
 });
 
@@ -275,8 +275,8 @@ describe("the demo's widgets and the editors", () => {
     await open("demo", "/projects/" + PROJECT);
     const frame = paid().frameLocator("iframe").locator("#root");
     await expect.poll(() => frame.textContent({ timeout: 15_000 }), { timeout: 15_000 }).toContain("13.8%");
-    expect(await frame.textContent()).toContain("付费 1,284 / 试用 9,311");
-    expect(await frame.locator("svg path").count()).toBeGreaterThan(0);
+    await expect.poll(() => frame.textContent()).toContain("付费 1,284 / 试用 9,311");
+    await expect.poll(() => frame.locator("svg path").count()).toBeGreaterThan(0);
   });
 
   test("the view editor previews, refuses to save a failing preview, and saves a good one", async () => {
@@ -288,8 +288,8 @@ describe("the demo's widgets and the editors", () => {
     const preview = dialog.getByRole("button", { name: "预览" });
     const previewFrame = dialog.locator(".cv-ve-preview-body iframe");
     const errorBox = dialog.locator(".cv-ve-error");
-    expect(await code.inputValue()).toContain("ctx.metric(\"paid_users\")");
-    expect(await save.isDisabled()).toBe(true);
+    await expect.poll(() => code.inputValue()).toContain("ctx.metric(\"paid_users\")");
+    await expect.poll(() => save.isDisabled()).toBe(true);
 
     await preview.click();
     await expect.poll(() => dialog.frameLocator(".cv-ve-preview-body iframe").locator("#root").textContent({ timeout: 15_000 }), { timeout: 15_000 }).toContain(
@@ -299,11 +299,11 @@ describe("the demo's widgets and the editors", () => {
 
     // Editing makes the preview stale; saving waits for a new one.
     await code.fill("const notAWidget = 1;");
-    expect(await dialog.getByRole("heading", { name: "已修改，请重新预览" }).count()).toBe(1);
-    expect(await save.isDisabled()).toBe(true);
+    await expect.poll(() => dialog.getByRole("heading", { name: "已修改，请重新预览" }).count()).toBe(1);
+    await expect.poll(() => save.isDisabled()).toBe(true);
     await preview.click();
     await expect.poll(() => errorBox.textContent(), { timeout: 15_000 }).toBe("代码中没有找到 function Widget({ ctx })");
-    expect(await save.isDisabled()).toBe(true);
+    await expect.poll(() => save.isDisabled()).toBe(true);
 
     await code.fill("function Widget() { throw new Error('坏了') }");
     await preview.click();
@@ -311,16 +311,16 @@ describe("the demo's widgets and the editors", () => {
     // A forged success from another window does not unlock saving.
     await page.evaluate(() => window.postMessage({ type: "widget-result", error: "" }, "*"));
     await page.waitForTimeout(300);
-    expect(await save.isDisabled()).toBe(true);
-    expect(await previewFrame.count()).toBe(1);
+    await expect.poll(() => save.isDisabled()).toBe(true);
+    await expect.poll(() => previewFrame.count()).toBe(1);
 
     await code.fill('function Widget({ ctx }) { return <b>新版 {ctx.fmt(ctx.metric("paid_users"))}</b> }');
     await preview.click();
     await expect.poll(() => save.isEnabled(), { timeout: 15_000 }).toBe(true);
-    expect(await errorBox.count()).toBe(0);
+    await expect.poll(() => errorBox.count()).toBe(0);
     await save.click();
     await expect.poll(() => page.locator(".cv-notice", { hasText: "已保存到服务端看板" }).count()).toBe(1);
-    expect(await dialog.count()).toBe(0);
+    await expect.poll(() => dialog.count()).toBe(0);
     await expect.poll(() => paid().frameLocator("iframe").locator("b").textContent({ timeout: 15_000 }), { timeout: 15_000 }).toBe("新版 1,284");
   });
 
@@ -332,7 +332,7 @@ describe("the demo's widgets and the editors", () => {
     await dialog.getByText("首页置顶卡片 · 独立 JSX").click();
     await dialog.getByRole("textbox", { name: "首页置顶卡片代码" }).fill("function Widget({ ctx }) { return <strong>迷你 {ctx.fmt(ctx.widget.value)}</strong> }");
     const save = dialog.getByRole("button", { name: "保存到看板" });
-    expect(await save.isDisabled()).toBe(true);
+    await expect.poll(() => save.isDisabled()).toBe(true);
     await dialog.getByRole("button", { name: "预览" }).click();
     const mini = dialog.frameLocator(".cv-ve-mini-box iframe").locator("strong");
     await expect.poll(() => mini.textContent({ timeout: 15_000 }), { timeout: 15_000 }).toMatch(/^迷你 \d/);
@@ -345,7 +345,7 @@ describe("the demo's widgets and the editors", () => {
     const frame = tile.locator(".cv-tile-mini iframe");
     await expect.poll(() => frame.count(), { timeout: 15_000 }).toBe(1);
     await expect.poll(() => tile.frameLocator("iframe").locator("strong").textContent({ timeout: 15_000 }), { timeout: 15_000 }).toMatch(/^迷你 \d/);
-    expect(await frame.evaluate((el) => el.getBoundingClientRect().height)).toBeCloseTo(72, 2);
+    await expect.poll(() => frame.evaluate((el) => el.getBoundingClientRect().height)).toBeCloseTo(72, 2);
     await fullShot("widgets-mini-tile");
   });
 
@@ -369,14 +369,14 @@ describe("the demo's widgets and the editors", () => {
     await page.getByRole("menuitem", { name: "添加排行列表" }).click();
     const ranking = page.getByRole("dialog", { name: "添加排行列表" });
     const add = ranking.getByRole("button", { name: "添加到面板" });
-    expect(await add.isDisabled()).toBe(true);
+    await expect.poll(() => add.isDisabled()).toBe(true);
     await expect.poll(() => ranking.getByLabel("指标").locator("option").count(), { timeout: 10_000 }).toBeGreaterThan(2);
     await ranking.getByLabel("指标").selectOption("srv.hk1.cpu_pct");
     // The metric's collector watches hk-api-1, which names the row.
-    expect(await ranking.getByLabel("名称", { exact: true }).inputValue()).toBe("hk-api-1");
+    await expect.poll(() => ranking.getByLabel("名称", { exact: true }).inputValue()).toBe("hk-api-1");
     await ranking.getByLabel("默认显示条数").fill("500");
     await ranking.getByLabel("默认显示条数").blur();
-    expect(await ranking.getByLabel("默认显示条数").inputValue()).toBe("200");
+    await expect.poll(() => ranking.getByLabel("默认显示条数").inputValue()).toBe("200");
     await add.click();
     await expect.poll(() => page.locator(".cv-notice", { hasText: "已添加排行列表" }).count()).toBe(1);
     await expect.poll(() => page.getByRole("heading", { name: "服务器访问排行" }).count(), { timeout: 10_000 }).toBe(1);

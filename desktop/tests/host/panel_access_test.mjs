@@ -48,11 +48,13 @@ async function connectAndFollow(server, name, tag) {
   for (const r of [settings, stream]) {
     assert(r && r.authorization === `Bearer ${key}` && r.origin === "corvane://localhost", `request: ${JSON.stringify(r)}`);
   }
-  const stored = await session.run(
-    `return { active: localStorage.getItem("cv.active"), list: JSON.parse(localStorage.getItem("cv.connections") || "[]") }`,
-  );
-  const saved = stored.list.find((c) => c.id === stored.active);
-  assert(saved && saved.url === server.url && saved.name === name && saved.kind === "server", JSON.stringify(stored));
+  const read = () =>
+    session.run(`return { active: localStorage.getItem("cv.active"), list: JSON.parse(localStorage.getItem("cv.connections") || "[]") }`);
+  const isSaved = (c) => c.url === server.url && c.name === name && c.kind === "server";
+  await waitFor(`the saved connection "${name}"`, async () => {
+    const stored = await read();
+    return stored.list.some((c) => c.id === stored.active && isSaved(c));
+  });
 
   // A first firing alert pushed down the stream shows its notice.
   server.push({ type: "alert", data: { status: "firing", count: 1, title: `磁盘将满 ${tag}` } });

@@ -164,17 +164,17 @@ const checks = [
     await waitForHeading("发现新版本");
     await pressButton("下载更新");
     const total = ` / ${(archiveSize / 1048576).toFixed(2)} MB`;
-    const seen = await waitFor("a percentage below 100 while downloading", async () => {
+    // The text and the bar are read together: on a slow machine the download may end right after.
+    await waitFor("a percentage and a progress bar below 100 while downloading", async () => {
       const [h, t] = [await heading(), await dialogText()];
+      const bar = Number(await session.run(`return document.querySelector(".cv-update-bar")?.getAttribute("aria-valuenow")`));
       const m = /(\d+)%/.exec(t);
-      return h === "正在下载更新" && m && Number(m[1]) > 0 && Number(m[1]) < 100 && t.includes(total) && t;
+      return h === "正在下载更新" && m && Number(m[1]) > 0 && Number(m[1]) < 100 && t.includes(total) && bar > 0 && bar < 100 && t;
     });
     await session.screenshot("window-update-downloading.png");
-    const bar = await session.run(`return document.querySelector(".cv-update-bar")?.getAttribute("aria-valuenow")`);
-    assert(Number(bar) > 0 && Number(bar) < 100, `progress bar at ${bar}; dialog: ${seen}`);
 
     await waitForHeading("更新已就绪", 40_000);
-    assert((await dialogText()).includes("签名校验已通过。"), await dialogText());
+    await waitFor("the signature note", async () => (await dialogText()).includes("签名校验已通过。"));
     await session.screenshot("window-update-ready.png");
     const state = (await session.call("Client.Update", "status")).value;
     assert(state.phase === "ready" && state.version === VERSION && state.received === archiveSize && state.total === archiveSize,

@@ -190,6 +190,25 @@ describe("opening a scope", () => {
     expect(c.moreSessions()).toBe(false);
   });
 
+  test.each([
+    ["the session list", false],
+    ["the transcript", true],
+  ])("text typed while %s loads stays in the composer", async (_what, holdRead) => {
+    const w = world({ sessions, transcripts });
+    w.hold(holdRead);
+    const c = new ChatController(w.deps, "");
+    c.start();
+    c.setComposer("先打的字");
+    await settle();
+    if (holdRead) {
+      expect(c.getState()).toMatchObject({ selectedId: "a", loading: true });
+      c.setComposer("先打的字，接着打");
+      w.held.splice(0).forEach((p) => p.resolve(structuredClone(transcripts.a)));
+      await settle();
+    }
+    expect(c.getState()).toMatchObject({ selectedId: "a", loading: false, composer: holdRead ? "先打的字，接着打" : "先打的字" });
+  });
+
   test("drafts stay with their sessions", async () => {
     const w = world({ sessions, transcripts });
     const c = await open(w);
@@ -316,16 +335,46 @@ describe("sending and managing sessions", () => {
     c.setComposer("a 的草稿");
     const made = c.newSession();
     expect(c.getState().composer).toBe("");
-    c.setComposer("新问题");
-    // Enter during the creation is held back, so the prompt cannot land in the old session.
-    await c.send();
-    expect(w.calls.some((x) => x.startsWith("prompt"))).toBe(false);
+    c.setComposer("还没发的话");
     expect(await made).toBe(true);
     await settle();
-    expect(c.getState()).toMatchObject({ selectedId: "new2", composer: "新问题" });
+    expect(c.getState()).toMatchObject({ selectedId: "new2", composer: "还没发的话" });
     c.select("a");
     await settle();
     expect(c.getState().composer).toBe("a 的草稿");
+  });
+
+  test("a prompt sent while the new session is made goes to it once, never to the old one", async () => {
+    const w = world({ sessions, transcripts: transcripts() });
+    const c = await open(w);
+    let release = () => {};
+    const create = w.api.createSession;
+    vi.mocked(create).mockImplementationOnce((p) => new Promise((done) => (release = () => done(create(p)))));
+    const made = c.newSession();
+    c.setComposer("新问题");
+    await c.send();
+    // A second Enter while it waits sends nothing more.
+    await c.send("新问题");
+    expect(w.calls.some((x) => x.startsWith("prompt"))).toBe(false);
+    expect(c.getState()).toMatchObject({ composer: "", sending: true });
+    release();
+    expect(await made).toBe(true);
+    await settle();
+    expect(w.calls.filter((x) => x.startsWith("prompt"))).toEqual(["prompt new2 新问题"]);
+    expect(c.getState()).toMatchObject({ selectedId: "new2", composer: "", sending: false });
+  });
+
+  test("a prompt waiting for a session that could not be made returns to the composer", async () => {
+    const w = world({ sessions, transcripts: transcripts() });
+    const c = await open(w);
+    vi.mocked(w.api.createSession).mockRejectedValueOnce(new Error("服务端繁忙"));
+    const made = c.newSession();
+    c.setComposer("新问题");
+    await c.send();
+    expect(await made).toBe(false);
+    expect(w.notices).toEqual([["error", "服务端繁忙"]]);
+    expect(c.getState()).toMatchObject({ composer: "新问题", sending: false, selectedId: "a" });
+    expect(w.calls.some((x) => x.startsWith("prompt"))).toBe(false);
   });
 
   test("a failed prompt shows the server's message and puts the text back", async () => {

@@ -79,6 +79,10 @@ export class ChatController {
   private stopVisible: (() => void) | null = null;
   private disposed = false;
   private creating = false;
+  /** A prompt sent while "新会话" is still being made: it goes to that session once it exists. */
+  private pendingPrompt: string | null = null;
+  /** The composer's text when the scope began loading: anything else was typed during the load. */
+  private composerAtOpen = "";
 
   constructor(
     private deps: ChatDeps,
@@ -184,6 +188,7 @@ export class ChatController {
       disconnected: false,
       composer: this.drafts.get("") ?? "",
     });
+    this.composerAtOpen = this.state.composer;
     let list: SessionSummary[] = [];
     let error: string | null = null;
     try {
@@ -196,7 +201,10 @@ export class ChatController {
     this.set({ sessions: list, listMore: list.length === PAGE_SIZE, error });
     if (list.length && !this.draftHandedIn) {
       const stored = this.deps.storage.get(this.key);
-      this.selectNow((list.find((s) => s.id === stored) ?? list[0]).id);
+      // Text typed while the list loaded belongs to the session that opens, not to the empty scope.
+      const typed = this.state.composer !== this.composerAtOpen ? this.state.composer : null;
+      this.selectNow((list.find((s) => s.id === stored) ?? list[0]).id, typed === null);
+      if (typed !== null) this.set({ composer: typed });
     } else this.set({ loading: false });
   }
 
@@ -319,22 +327,40 @@ export class ChatController {
   /** Sends the composer's text, or a quick prompt's. */
   async send(text?: string) {
     const prompt = text ?? this.state.composer;
-    if (!prompt.trim() || this.state.sending || this.state.loading || this.creating) return;
+    if (!prompt.trim() || this.state.sending) return;
+    if (this.creating) {
+      this.pendingPrompt = prompt;
+      this.set({ sending: true, composer: "", sentSeq: this.state.sentSeq + 1 });
+      return;
+    }
+    if (this.state.loading) return;
     this.set({ sending: true, composer: "", sentSeq: this.state.sentSeq + 1 });
+    await this.deliver(prompt);
+  }
+
+  private async deliver(prompt: string) {
     try {
       let id = this.state.selectedId;
       if (!id) {
         id = (await this.deps.api.createSession(this.state.projectId)).id;
         if (this.disposed) return;
-        this.selectNow(id);
+        const typed = this.state.composer;
+        this.selectNow(id, false);
+        if (typed) this.set({ composer: typed });
       }
       await this.deps.api.sendPrompt(id, prompt);
       this.set({ sending: false });
       void this.refreshList();
     } catch (err) {
       this.deps.notify(errorMessage(err), "error");
-      this.set({ sending: false, composer: prompt });
+      this.set({ sending: false, composer: this.putBack(prompt) });
     }
+  }
+
+  /** A prompt that could not go out returns to the composer, ahead of anything typed since. */
+  private putBack(prompt: string) {
+    const typed = this.state.composer;
+    return typed.trim() ? prompt + "\n" + typed : prompt;
   }
 
   async newSession(): Promise<boolean> {
@@ -343,24 +369,36 @@ export class ChatController {
     this.stashDraft();
     const kept = this.state.composer;
     this.creating = true;
+    this.pendingPrompt = null;
     this.set({ composer: "" });
+    let id: string;
     try {
-      const { id } = await this.deps.api.createSession(this.state.projectId);
-      if (this.disposed) return false;
-      if (this.searchTimer !== null) this.deps.clearTimeout(this.searchTimer);
-      this.set({ search: "", searchResults: null, searchMore: false });
-      const typed = this.state.composer;
-      this.selectNow(id, false);
-      if (typed) this.set({ composer: typed });
-      void this.refreshList();
-      return true;
+      id = (await this.deps.api.createSession(this.state.projectId)).id;
     } catch (err) {
-      this.deps.notify(errorMessage(err), "error");
-      if (!this.state.composer) this.set({ composer: kept });
-      return false;
-    } finally {
       this.creating = false;
+      this.deps.notify(errorMessage(err), "error");
+      const pending = this.takePending();
+      if (pending !== null) this.set({ sending: false, composer: this.putBack(pending) });
+      else if (!this.state.composer) this.set({ composer: kept });
+      return false;
     }
+    this.creating = false;
+    const pending = this.takePending();
+    if (this.disposed) return false;
+    if (this.searchTimer !== null) this.deps.clearTimeout(this.searchTimer);
+    this.set({ search: "", searchResults: null, searchMore: false });
+    const typed = this.state.composer;
+    this.selectNow(id, false);
+    if (typed) this.set({ composer: typed });
+    if (pending !== null) await this.deliver(pending);
+    else void this.refreshList();
+    return true;
+  }
+
+  private takePending() {
+    const p = this.pendingPrompt;
+    this.pendingPrompt = null;
+    return p;
   }
 
   async stop() {

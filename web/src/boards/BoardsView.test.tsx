@@ -44,18 +44,22 @@ describe("the boards screen", () => {
     expect(sample.querySelector(".cv-board-count")!.textContent).toBe("3 项服务　1 台服务器　5 个组件 　含业务日志");
     expect(within(sample).getByRole("link", { name: "查看看板" })).toHaveAttribute("href", window.location.origin + "/status#demo_sample");
 
-    const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
+    const confirm = vi.spyOn(window, "confirm");
     await user.click(within(sample).getByRole("button", { name: "删除" }));
-    expect(confirm).toHaveBeenCalledWith("删除看板「灵犀写作 · 运行状态」？原链接将失效。");
+    const ask = await screen.findByRole("dialog", { name: "删除看板" });
+    expect(ask).toHaveTextContent("删除看板「灵犀写作 · 运行状态」？原链接将失效。");
+    await user.click(within(ask).getByRole("button", { name: "取消" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     expect(localStorage.getItem("cv.demo.shares")).toBeNull();
 
-    confirm.mockReturnValue(true);
     await user.click(within(sample).getByRole("button", { name: "停用" }));
+    await user.click(within(await screen.findByRole("dialog", { name: "停止分享" })).getByRole("button", { name: "停止分享" }));
     await waitFor(() => expect(within(row("灵犀写作 · 运行状态")).getByText("未分享")).toBeInTheDocument());
     const stopped = row("灵犀写作 · 运行状态");
     for (const name of ["查看看板", "复制链接", "复制嵌入代码", "更换链接", "停用"]) expect(within(stopped).queryByText(name)).toBeNull();
     expect(notices()).toContain("已更新看板");
     expect(stored()[0]).toMatchObject({ enabled: false, path: "" });
+    expect(confirm).not.toHaveBeenCalled();
   });
 
   test("a new board keeps choices across source projects, checks its tiles and is saved", async () => {

@@ -6,12 +6,13 @@ import { invalidate } from "../foundation/api/request";
 import { useActiveConnection } from "../foundation/connections/store";
 import { copyText } from "../foundation/display/copy";
 import { EmptyState } from "../foundation/display/empty";
+import { useConfirm } from "../foundation/display/dialog";
 import { ErrorLine, errorMessage } from "../foundation/display/errorLine";
 import { notify } from "../foundation/display/notices";
 import { Skeleton } from "../foundation/display/skeleton";
 import { runBoardOp, sharedBoardsQuery } from "./api";
 import { BoardEditor } from "./BoardEditor";
-import { boardForSave, confirmText, countLine, embedCode, emptyBoard, publicAddress, type BoardOp, type SharedBoard } from "./model";
+import { OP_WORDS, boardForSave, confirmText, countLine, embedCode, emptyBoard, publicAddress, type BoardOp, type SharedBoard } from "./model";
 import "./boards.css";
 
 function BoardRow({
@@ -87,11 +88,15 @@ export default function BoardsView() {
   const [editing, setEditing] = useState<SharedBoard | null>(null);
   const [running, setRunning] = useState(false);
   const busy = useRef(false);
+  const confirm = useConfirm();
   const demo = connection?.kind === "demo";
 
   async function run(op: BoardOp, board: SharedBoard) {
     if (busy.current) return;
-    if (op !== "save" && !window.confirm(confirmText(op, board.title))) return;
+    if (op !== "save") {
+      const asked = { title: OP_WORDS[op], question: confirmText(op, board.title), action: OP_WORDS[op], danger: op !== "rotate" };
+      if (!(await confirm.ask(asked)) || busy.current) return;
+    }
     busy.current = true;
     setRunning(true);
     try {
@@ -155,6 +160,7 @@ export default function BoardsView() {
         </button>
       </div>
       {content}
+      {confirm.dialog}
     </section>
   );
 }

@@ -99,6 +99,25 @@ describe("the editor", () => {
     expect(bindProject(bound, "", "").architecture).toBe(false);
   });
 
+  test("a tile that takes the previous board project keeps its card style under the new key", () => {
+    const b = board({
+      projectId: "prj_a",
+      tiles: [
+        { title: "QPS", metric: "qps", unit: "", type: "chart" },
+        { projectId: "prj_c", title: "延迟", metric: "p99", unit: "ms", type: "stat" },
+      ],
+      design: { width: 1440, cards: { "tile:qps": { span: 2, kind: "bar" }, "tile:prj_c:p99": { span: 3 }, gone: { span: 4 } } },
+    });
+    const bound = bindProject(b, "prj_b", "北斗 API 网关");
+    expect(bound.design).toEqual({
+      width: 1440,
+      cards: { "tile:prj_a:qps": { span: 2, kind: "bar" }, "tile:prj_c:p99": { span: 3 }, gone: { span: 4 } },
+    });
+    expect(boardForSave(bound).design?.cards).toEqual({ "tile:prj_a:qps": { span: 2, kind: "bar" }, "tile:prj_c:p99": { span: 3 } });
+    // The board it came from is left as it was.
+    expect(b.design?.cards).toHaveProperty("tile:qps");
+  });
+
   test("select all, then clear", () => {
     expect(toggleAll(["x", "a"], ["a", "b"])).toEqual(["x", "a", "b"]);
     expect(toggleAll(["x", "a", "b"], ["a", "b"])).toEqual(["x"]);

@@ -151,18 +151,36 @@ export function boardForSave(b: SharedBoard): SharedBoard {
 /**
  * Binds the board to a project (or none): the title is filled when empty, the architecture
  * follows the binding, the task log starts off, and tiles that followed the old board project
- * keep it as their own source.
+ * keep it as their own source. Their key changes with it, so their card style moves along.
  */
 export function bindProject(b: SharedBoard, projectId: string, projectName: string): SharedBoard {
   const previous = b.projectId;
-  return {
+  const moved = new Map<string, string>();
+  const tiles = b.tiles.map((t) => {
+    if (t.projectId || !previous) return t;
+    const next = { ...t, projectId: previous };
+    moved.set(tileKey(t), tileKey(next));
+    return next;
+  });
+  const out: SharedBoard = {
     ...b,
     projectId,
     title: b.title.trim() === "" && projectId ? projectName + " · 运行状态" : b.title,
     architecture: projectId !== "",
     tasks: false,
-    tiles: b.tiles.map((t) => (t.projectId || !previous ? t : { ...t, projectId: previous })),
+    tiles,
   };
+  if (moved.size && b.design && isObject(b.design.cards)) {
+    const cards = { ...b.design.cards };
+    for (const [from, to] of moved) {
+      if (!(from in cards)) continue;
+      // A card already styled under the new key keeps its own style.
+      if (!(to in cards)) cards[to] = cards[from];
+      delete cards[from];
+    }
+    out.design = { ...b.design, cards };
+  }
+  return out;
 }
 
 export function selectionLine(b: SharedBoard): string {

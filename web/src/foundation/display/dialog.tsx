@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { X } from "lucide-react";
 
@@ -89,4 +89,80 @@ export function Dialog({
     </div>,
     document.body,
   );
+}
+
+/** A yes-or-no question in the page's own dialog; the browser's confirm() is never used. */
+export function ConfirmDialog({
+  title,
+  question,
+  action,
+  danger = true,
+  onConfirm,
+  onClose,
+}: {
+  title: ReactNode;
+  question: ReactNode;
+  /** The confirming button's label. */
+  action: string;
+  danger?: boolean;
+  onConfirm: () => void;
+  onClose: () => void;
+}) {
+  return (
+    <Dialog
+      title={title}
+      onClose={onClose}
+      className="cv-confirm"
+      footer={
+        <>
+          <button type="button" className="cv-btn" onClick={onClose}>
+            取消
+          </button>
+          <button
+            type="button"
+            className={`cv-btn cv-btn-primary${danger ? " cv-btn-danger-solid" : ""}`}
+            onClick={() => {
+              onConfirm();
+              onClose();
+            }}
+          >
+            {action}
+          </button>
+        </>
+      }
+    >
+      <p>{question}</p>
+    </Dialog>
+  );
+}
+
+export type ConfirmQuestion = { title: string; question: ReactNode; action: string; danger?: boolean };
+
+/**
+ * ask() opens the confirmation and resolves true on the confirming button, false on any
+ * other way out; render `dialog` where the component renders.
+ */
+export function useConfirm() {
+  const [open, setOpen] = useState<(ConfirmQuestion & { answer: (yes: boolean) => void }) | null>(null);
+  const ask = useCallback(
+    (q: ConfirmQuestion) =>
+      new Promise<boolean>((resolve) => {
+        setOpen({ ...q, answer: resolve });
+      }),
+    [],
+  );
+  const dialog = open ? (
+    <ConfirmDialog
+      title={open.title}
+      question={open.question}
+      action={open.action}
+      danger={open.danger}
+      onConfirm={() => open.answer(true)}
+      onClose={() => {
+        open.answer(false);
+        setOpen(null);
+      }}
+    />
+  ) : null;
+  return { ask, dialog };
 }

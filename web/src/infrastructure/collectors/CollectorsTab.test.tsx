@@ -94,13 +94,18 @@ describe("collectors tab", () => {
 
   test("delete asks with the name; no sends nothing, yes sends the DELETE", async () => {
     const server = fakeServer({ "DELETE /api/collectors/col_h": { ok: true } });
-    const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
+    const confirm = vi.spyOn(window, "confirm");
     renderAt(<ProjectCollectorsTab project={project([col({ id: "col_h", name: "API 健康" })])} />);
     await userEvent.click(screen.getByRole("button", { name: "删除采集器" }));
-    expect(confirm).toHaveBeenLastCalledWith("删除采集器「API 健康」？历史数据会保留。");
+    const ask = screen.getByRole("dialog", { name: "删除采集器" });
+    expect(ask).toHaveTextContent("删除采集器「API 健康」？历史数据会保留。");
+    await userEvent.click(within(ask).getByRole("button", { name: "取消" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
     expect(server.calls).toHaveLength(0);
     await userEvent.click(screen.getByRole("button", { name: "删除采集器" }));
+    await userEvent.click(within(screen.getByRole("dialog", { name: "删除采集器" })).getByRole("button", { name: "删除" }));
     await waitFor(() => expect(server.sent("DELETE", "/api/collectors/col_h")).toHaveLength(1));
+    expect(confirm).not.toHaveBeenCalled();
   });
 
   test("with no collectors, the empty state sends the user to the agent", async () => {
@@ -122,24 +127,27 @@ describe("collectors tab", () => {
 describe("script data source", () => {
   test("outside demo mode a declined confirmation sends nothing; accepted, it saves and reports the values", async () => {
     const server = fakeServer({ "POST /api/projects/prj_a/sources": { status: "ok", values: { stars: 12, forks: 3 } } });
-    const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
+    const confirm = vi.spyOn(window, "confirm");
     renderAt(<ProjectCollectorsTab project={project([])} />);
     await userEvent.click(screen.getByRole("button", { name: "自定义数据源" }));
     const dialog = screen.getByRole("dialog", { name: "自定义数据源" });
     expect(within(dialog).getByText(/脚本会以服务进程权限在 Corvane 主机上定时执行/)).toBeInTheDocument();
     await userEvent.click(within(dialog).getByRole("button", { name: "保存并执行" }));
-    expect(confirm).toHaveBeenCalledWith("确认以 Corvane 服务进程的权限在本机运行此脚本，并按计划重复执行？");
+    const ask = screen.getByRole("dialog", { name: "保存并执行" });
+    expect(ask).toHaveTextContent("确认以 Corvane 服务进程的权限在本机运行此脚本，并按计划重复执行？");
+    await userEvent.click(within(ask).getByRole("button", { name: "取消" }));
     expect(server.calls).toHaveLength(0);
 
     await userEvent.click(within(dialog).getByRole("button", { name: "保存并执行" }));
+    await userEvent.click(within(screen.getByRole("dialog", { name: "保存并执行" })).getByRole("button", { name: "保存并执行" }));
     expect(await screen.findByText("已采集 github.stars、github.forks")).toBeInTheDocument();
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(server.calls[0].body).toMatchObject({ name: "GitHub 仓库统计", prefix: "github.", interval: 3600, confirmed: true });
+    expect(confirm).not.toHaveBeenCalled();
   });
 
   test("editing sends the id; a failure stays in the dialog with the fields kept", async () => {
     const server = fakeServer({ "POST /api/projects/prj_a/sources": { status: 400, body: { error: "脚本为空" } } });
-    vi.spyOn(window, "confirm").mockReturnValue(true);
     renderAt(
       <ProjectCollectorsTab
         project={project([col({ id: "col_s", name: "仓库", metricPrefix: "gh.", interval: 600, config: { command: "echo 1", editor: "source" } })])}
@@ -150,6 +158,7 @@ describe("script data source", () => {
     await userEvent.clear(within(dialog).getByLabelText("采集器名称"));
     await userEvent.type(within(dialog).getByLabelText("采集器名称"), "仓库统计");
     await userEvent.click(within(dialog).getByRole("button", { name: "保存并执行" }));
+    await userEvent.click(within(screen.getByRole("dialog", { name: "保存并执行" })).getByRole("button", { name: "保存并执行" }));
     expect(await within(dialog).findByText("脚本为空")).toBeInTheDocument();
     expect(within(dialog).getByLabelText("采集器名称")).toHaveValue("仓库统计");
     expect(server.calls[0].body).toEqual({ id: "col_s", name: "仓库统计", prefix: "gh.", interval: 600, command: "echo 1", confirmed: true });

@@ -3,6 +3,7 @@ import { useLocation, useNavigate } from "react-router";
 import { Bot, Code, LoaderCircle, Play, Trash2 } from "lucide-react";
 import { invalidate } from "../../foundation/api/request";
 import { useActiveConnection } from "../../foundation/connections/store";
+import { useConfirm } from "../../foundation/display/dialog";
 import { EmptyState } from "../../foundation/display/empty";
 import { errorMessage } from "../../foundation/display/errorLine";
 import { notify } from "../../foundation/display/notices";
@@ -90,6 +91,7 @@ function CollectorRow({ collector: c, onEdit }: { collector: CollectorRecord; on
   const [patching, patch] = useBusy();
   const [pendingEnabled, setPendingEnabled] = useState<boolean | null>(null);
   const [pendingInterval, setPendingInterval] = useState<number | null>(null);
+  const confirm = useConfirm();
   const enabled = pendingEnabled ?? c.enabled !== false;
   const interval = pendingInterval ?? c.interval;
   const code = codeOf(c);
@@ -121,7 +123,7 @@ function CollectorRow({ collector: c, onEdit }: { collector: CollectorRecord; on
     });
 
   const remove = async () => {
-    if (!window.confirm(deleteCollectorText(name))) return;
+    if (!(await confirm.ask({ title: "删除采集器", question: deleteCollectorText(name), action: "删除" }))) return;
     try {
       await deleteCollector(c.id);
       void invalidate("project", "overview");
@@ -202,6 +204,7 @@ function CollectorRow({ collector: c, onEdit }: { collector: CollectorRecord; on
           <Trash2 size={16} aria-hidden="true" />
         </button>
       </div>
+      {confirm.dialog}
     </li>
   );
 }

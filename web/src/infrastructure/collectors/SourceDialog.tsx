@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { LoaderCircle, ShieldAlert } from "lucide-react";
 import { invalidate } from "../../foundation/api/request";
-import { Dialog } from "../../foundation/display/dialog";
+import { Dialog, useConfirm } from "../../foundation/display/dialog";
 import { ErrorLine, errorMessage } from "../../foundation/display/errorLine";
 import { Field } from "../../foundation/display/field";
 import { notify } from "../../foundation/display/notices";
@@ -35,11 +35,12 @@ export function SourceDialog({
   const [form, setForm] = useState<SourceForm>(() => initialSource(collector));
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState("");
+  const confirm = useConfirm();
   const set = (k: keyof SourceForm) => (e: { target: { value: string } }) => setForm((f) => ({ ...f, [k]: e.target.value }));
 
   const save = async () => {
     if (!canSave(form) || saving) return;
-    if (!demo && !window.confirm(RUN_CONFIRM)) return;
+    if (!demo && !(await confirm.ask({ title: "保存并执行", question: RUN_CONFIRM, action: "保存并执行", danger: false }))) return;
     setError("");
     setSaving(true);
     const prefix = form.prefix.trim();
@@ -110,6 +111,7 @@ export function SourceDialog({
         </div>
         {error ? <ErrorLine message={error} /> : null}
       </div>
+      {confirm.dialog}
     </Dialog>
   );
 }

@@ -37,12 +37,16 @@ test("table rows: labels, address with server and container, shared pill, meta a
 
 test("remove asks with the name and sends the DELETE only on yes", async () => {
   const server = fakeServer({ "DELETE /api/resources/res_2": { ok: true } });
-  const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
+  const confirm = vi.spyOn(window, "confirm");
   renderAt(<ProjectResourcesTab project={project} />);
   const remove = within(document.querySelector('tr[data-resource="res_2"]') as HTMLElement).getByRole("button", { name: "移除资源" });
   await userEvent.click(remove);
-  expect(confirm).toHaveBeenCalledWith("移除资源「事件」？");
+  const ask = screen.getByRole("dialog", { name: "移除资源" });
+  expect(ask).toHaveTextContent("移除资源「事件」？");
+  await userEvent.click(within(ask).getByRole("button", { name: "取消" }));
   expect(server.sent("DELETE", "/api/resources/res_2")).toHaveLength(0);
   await userEvent.click(remove);
+  await userEvent.click(within(screen.getByRole("dialog", { name: "移除资源" })).getByRole("button", { name: "移除" }));
+  expect(confirm).not.toHaveBeenCalled();
   await waitFor(() => expect(server.sent("DELETE", "/api/resources/res_2")).toHaveLength(1));
 });

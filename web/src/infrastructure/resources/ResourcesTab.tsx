@@ -1,5 +1,6 @@
 import { Trash2 } from "lucide-react";
 import { invalidate } from "../../foundation/api/request";
+import { useConfirm } from "../../foundation/display/dialog";
 import { errorMessage } from "../../foundation/display/errorLine";
 import { kindName, providerName } from "../../foundation/display/labels";
 import { notify } from "../../foundation/display/notices";
@@ -14,9 +15,10 @@ export function ProjectResourcesTab({ project }: { project: ProjectDetailLike })
   const resources = Array.isArray(project.summary?.resources) ? project.summary!.resources! : [];
   const names = serverNames(project.servers);
   const samples = Array.isArray(project.collectors) ? project.collectors : [];
+  const confirm = useConfirm();
 
   const remove = async (r: ResourceRecord) => {
-    if (!window.confirm(removeResourceText(r.name ?? r.id))) return;
+    if (!(await confirm.ask({ title: "移除资源", question: removeResourceText(r.name ?? r.id), action: "移除" }))) return;
     try {
       await deleteResource(r.id);
       void invalidate("project", "overview");
@@ -88,6 +90,7 @@ export function ProjectResourcesTab({ project }: { project: ProjectDetailLike })
           </table>
         </section>
       ) : null}
+      {confirm.dialog}
     </div>
   );
 }

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Link } from "react-router";
 import { Activity, ChevronRight, KeyRound, Search, Trash2 } from "lucide-react";
 import { invalidate } from "../../foundation/api/request";
-import { Dialog } from "../../foundation/display/dialog";
+import { Dialog, useConfirm } from "../../foundation/display/dialog";
 import { ErrorLine, errorMessage } from "../../foundation/display/errorLine";
 import { notify } from "../../foundation/display/notices";
 import { StatusIcon, StatusLamp, StatusPill } from "../../foundation/display/status";
@@ -35,6 +35,7 @@ export function ServerTile({ server: s, projects }: { server: ServerRecord; proj
   const local = isLocal(s);
   const collectors = tileCollectors(s);
   const close = () => setOpen(null);
+  const confirm = useConfirm();
 
   const reset = async () => {
     try {
@@ -46,7 +47,7 @@ export function ServerTile({ server: s, projects }: { server: ServerRecord; proj
   };
 
   const remove = async () => {
-    if (!window.confirm(deleteServerText(name))) return;
+    if (!(await confirm.ask({ title: "删除服务器", question: deleteServerText(name), action: "删除" }))) return;
     try {
       await deleteServer(s.id);
     } catch (err) {
@@ -165,6 +166,7 @@ export function ServerTile({ server: s, projects }: { server: ServerRecord; proj
           <CollectorMonitor collectorId={open.collector.id} />
         </Dialog>
       ) : null}
+      {confirm.dialog}
     </article>
   );
 }

@@ -63,10 +63,13 @@ describe("server list", () => {
       "GET /api/overview": OVERVIEW,
       "DELETE /api/servers/srv_hk1": { status: 409, body: { error: "服务器仍在使用" } },
     });
-    const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
+    const confirm = vi.spyOn(window, "confirm");
     renderAt(<ServersView />, "/servers");
     await userEvent.click(await screen.findByRole("button", { name: "删除服务器" }));
-    expect(confirm).toHaveBeenCalledWith("删除服务器「hk-api-1」？相关采集器会失败。");
+    const ask = screen.getByRole("dialog", { name: "删除服务器" });
+    expect(ask).toHaveTextContent("删除服务器「hk-api-1」？相关采集器会失败。");
+    await userEvent.click(within(ask).getByRole("button", { name: "删除" }));
+    expect(confirm).not.toHaveBeenCalled();
     expect(await screen.findByText("服务器仍在使用")).toBeInTheDocument();
     await waitFor(() => expect(server.sent("GET", "/api/servers").length).toBeGreaterThan(1));
     expect(screen.getByText("hk-api-1")).toBeInTheDocument();
