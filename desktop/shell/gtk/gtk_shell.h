@@ -86,6 +86,8 @@ class GtkShell final : public Shell {
   void SetZoom(Page page, double factor) override;
   void SetTheme(Theme theme) override;
   void OpenExternal(std::string url) override;
+  void Notify(Page page, Notification notification) override;
+  void NotificationActivated(const std::string& target);
 
   // Used by the signal handlers.
   void ServeScheme(WebKitURISchemeRequest* request);
@@ -104,6 +106,9 @@ class GtkShell final : public Shell {
   const ShellOptions& options() const { return options_; }
   void RunReady();
   void CloseAll();
+  void Startup();
+  // A start of the application, this process's own or a later one's.
+  void Activate();
 
  private:
   // Runs fn on the event loop, later; callable from any thread.
@@ -113,6 +118,8 @@ class GtkShell final : public Shell {
   void UpdateInsets(PageRec* page);
   void AddScripts(PageRec* page);
   void ReapWorker(std::uint64_t id);
+  void ConnectApplication();
+  void QuitLoop();
   PageRec* FindPage(Page page);
 
   ShellOptions options_;
@@ -125,6 +132,8 @@ class GtkShell final : public Shell {
   Theme theme_ = Theme::kLight;
   bool theme_set_ = false;
   WebKitWebContext* context_ = nullptr;
+  GtkApplication* app_ = nullptr;
+  bool activated_ = false;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::unique_ptr<WindowRec>> windows_;
   std::map<std::uint64_t, std::unique_ptr<PageRec>> pages_;

@@ -248,6 +248,7 @@ Result<WindowAndPage> GtkShell::NewWindow(const WindowOptions& o) {
   w->options = o;
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* win = w->window;
+  if (app_) gtk_application_add_window(app_, win);  // the last one closed ends the application
   gtk_window_set_title(win, o.title.c_str());
   gtk_window_set_resizable(win, o.resizable);
   gtk_window_set_deletable(win, o.closable);
@@ -474,7 +475,6 @@ void GtkShell::WindowDestroyed(WindowRec* w) {
     pages_.erase(p->id);
   }
   windows_.erase(w->id);
-  if (windows_.empty() && running_ && gtk_main_level() > 0) gtk_main_quit();
 }
 
 }  // namespace corvane::shell::gtk
