@@ -25,17 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() { # name, then a command
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1)); echo "ok    $name"
-  else
-    failed=$((failed + 1)); echo "FAIL  $name"
-  fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 start() {
   "$exe" >"$home/log" 2>&1 &
@@ -162,5 +153,4 @@ check "the second start restores size and place" settles_to "1100x760+120+90"
 kill -TERM "$pid"
 check "a terminate signal closes it cleanly" exits_with 0
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
