@@ -51,6 +51,8 @@ struct WindowOptions {
   int min_width = 0;
   int min_height = 0;
   TitleBarStyle title_bar = TitleBarStyle::kDefault;
+  // The band across the top in which the window buttons sit, centred
+  // (page pixels, so it follows the page zoom).
   int title_bar_height = 32;
   // A CSS colour or "light-dark(<light>, <dark>)" in #rrggbb form.
   std::string background = "#ffffff";

@@ -129,7 +129,8 @@ describe("settings on the demo connection", () => {
     await openDemo("/settings");
     await channelRow("我的 iPhone").waitFor();
     const titles = await page!.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents();
-    expect(titles).toEqual(["服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
+    // A browser offers desktop notifications too (off until allowed); zoom and client updates are the desktop's.
+    expect(titles).toEqual(["通知提醒", "服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
     expect(await channelRow("我的 iPhone").locator(".cv-channel-meta").textContent()).toMatch(/^Bark（iOS 推送） · 警告及以上( · 上次推送 .+)?$/);
     expect(await channelRow("运维飞书群").locator(".cv-channel-meta").textContent()).toMatch(/^飞书机器人 · 仅严重( · 上次推送 .+)?$/);
     await expect.poll(() => panelOf("模型").getByLabel("接口地址").inputValue()).not.toBe("");
@@ -140,7 +141,7 @@ describe("settings on the demo connection", () => {
     expect(await panelOf("服务端升级").getByText("演示，不更新真实服务器").count()).toBe(1);
   });
 
-  test("inside the desktop client the zoom and client update panels lead", async () => {
+  test("inside the desktop client the zoom, client update and notification panels lead", async () => {
     page = await newPage(browser, { baseURL: pages.url });
     await page.addInitScript(() => {
       localStorage.setItem("cv.active", "demo");
@@ -149,7 +150,7 @@ describe("settings on the demo connection", () => {
     await page.goto("/settings");
     await channelRow("我的 iPhone").waitFor();
     const titles = await page.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents();
-    expect(titles).toEqual(["界面缩放", "客户端更新", "服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
+    expect(titles).toEqual(["界面缩放", "客户端更新", "通知提醒", "服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
     await screenshot(page, "settings-desktop-client");
   });
 

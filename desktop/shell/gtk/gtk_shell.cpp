@@ -2,6 +2,8 @@
 
 #include <glib-unix.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -497,7 +499,8 @@ std::string InsetsJson(const WindowRec* w, double zoom) {
     int right = visible * kButtonWidth;
     j[std::string(kLeftInsetVar)] = Px(0);
     j[std::string(kRightInsetVar)] = Px(right / zoom);
-    j[std::string(kButtonsBottomVar)] = Px(w->options.title_bar_height / zoom);
+    int bottom = ButtonsTop(w, zoom) + std::min(kButtonHeight, w->options.title_bar_height);
+    j[std::string(kButtonsBottomVar)] = Px(bottom / zoom);
   }
   return j.dump();
 }
@@ -519,7 +522,15 @@ void GtkShell::AddScripts(PageRec* page) {
   webkit_user_script_unref(script);
 }
 
+int ButtonsTop(const WindowRec* w, double zoom) {
+  const int band = static_cast<int>(std::lround(w->options.title_bar_height * zoom));
+  return std::max(0, (band - std::min(kButtonHeight, w->options.title_bar_height)) / 2);
+}
+
 void GtkShell::UpdateInsets(PageRec* page) {
+  if (page->window && page->window->buttons_box) {
+    gtk_widget_set_margin_top(page->window->buttons_box, ButtonsTop(page->window, page->zoom));
+  }
   AddScripts(page);  // for the next document
   std::string js = "globalThis.corvaneSetInsets && corvaneSetInsets(" + InsetsJson(page->window, page->zoom) + ")";
   webkit_web_view_evaluate_javascript(page->view, js.c_str(), -1, kWorld, nullptr, nullptr, nullptr, nullptr);

@@ -25,6 +25,7 @@ class GtkShell;
 struct PageRec;
 
 inline constexpr int kButtonWidth = 46;
+inline constexpr int kButtonHeight = 32;
 
 enum class ButtonKind { kMinimize, kMaximize, kClose };
 
@@ -142,6 +143,10 @@ class GtkShell final : public Shell {
   std::map<std::uint64_t, std::jthread> workers_;
   std::uint64_t next_worker_ = 1;
 };
+
+// The window buttons' distance from the top: centred on the title bar band,
+// which scales with the page zoom.
+int ButtonsTop(const WindowRec* window, double zoom);
 
 // Page signal handlers; user data is the PageRec.
 gboolean PageOnCall(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);

@@ -87,8 +87,9 @@ click_close() {
   w=${g%%x*}
   x=$(cut -d+ -f2 <<<"$g")
   y=$(cut -d+ -f3 <<<"$g")
-  # The close button is the right-most 46 px of the 32 px band.
-  xdotool mousemove --sync $((x + w - 23)) $((y + 16)) click 1
+  # The close button is the right-most 46 px, 32 px high on the centre
+  # line of the page's 60 px top bar.
+  xdotool mousemove --sync $((x + w - 23)) $((y + 30)) click 1
 }
 
 # Presses the primary button at window point (x1, y1), moves to (x2, y2) and
