@@ -33,6 +33,18 @@ void GtkShell::ConnectApplication() {
   g_object_unref(open);
 }
 
+void GtkShell::LeaveBus() {
+  // A relaunch starts the next process at once: it must find the name free,
+  // not an instance on its way out that it would hand its start to.
+  GApplication* app = G_APPLICATION(app_);
+  GDBusConnection* bus = g_application_get_dbus_connection(app);
+  if (!bus || g_application_get_is_remote(app) || (g_application_get_flags(app) & G_APPLICATION_NON_UNIQUE)) return;
+  GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                            "ReleaseName", g_variant_new("(s)", options_.app_id.c_str()), nullptr,
+                                            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  if (r) g_variant_unref(r);
+}
+
 void GtkShell::Activate() {
   if (!activated_) {
     activated_ = true;

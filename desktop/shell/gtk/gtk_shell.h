@@ -120,6 +120,7 @@ class GtkShell final : public Shell {
   void AddScripts(PageRec* page);
   void ReapWorker(std::uint64_t id);
   void ConnectApplication();
+  void LeaveBus();
   void QuitLoop();
   PageRec* FindPage(Page page);
 

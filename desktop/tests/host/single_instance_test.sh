@@ -120,6 +120,14 @@ serve_runs_beside() {
   return 1
 }
 
+# The one instance ends and the very next start opens its own window
+# instead of handing itself to the instance on its way out.
+next_start_after_the_end() {
+  kill -TERM "$first"
+  wait "$first" 2>/dev/null
+  first_starts
+}
+
 check "the first start opens its window" first_starts
 check "another window covers it and takes the focus" covered
 check "a second start exits with status 0 within 5 s" second_exits_at_once
@@ -127,5 +135,6 @@ check "the first window is raised and focused" raised_and_focused
 check "one window remains" one_window
 check "--serve runs beside the window" serve_runs_beside
 check "one window still" one_window
+check "after it ends the next start opens a window of its own" next_start_after_the_end
 
 finish
