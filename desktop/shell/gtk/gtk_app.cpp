@@ -14,6 +14,13 @@ void OnStartup(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->Sta
 
 void OnActivate(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->Activate(); }
 
+void OnShutdown(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->LeaveBus(); }
+
+// The session bus connection, when the application registered on one.
+GDBusConnection* BusOf(GApplication* app) {
+  return g_application_get_is_registered(app) ? g_application_get_dbus_connection(app) : nullptr;
+}
+
 void OnOpenNotification(GSimpleAction*, GVariant* parameter, gpointer self) {
   if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) return;
   static_cast<GtkShell*>(self)->NotificationActivated(g_variant_get_string(parameter, nullptr));
@@ -27,6 +34,7 @@ std::string Target(Page page, const std::string& action) { return std::to_string
 void GtkShell::ConnectApplication() {
   g_signal_connect(app_, "startup", G_CALLBACK(OnStartup), this);
   g_signal_connect(app_, "activate", G_CALLBACK(OnActivate), this);
+  g_signal_connect(app_, "shutdown", G_CALLBACK(OnShutdown), this);
   GSimpleAction* open = g_simple_action_new(kOpenAction, G_VARIANT_TYPE_STRING);
   g_signal_connect(open, "activate", G_CALLBACK(OnOpenNotification), this);
   g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(open));
@@ -37,7 +45,7 @@ void GtkShell::LeaveBus() {
   // A relaunch starts the next process at once: it must find the name free,
   // not an instance on its way out that it would hand its start to.
   GApplication* app = G_APPLICATION(app_);
-  GDBusConnection* bus = g_application_get_dbus_connection(app);
+  GDBusConnection* bus = BusOf(app);
   if (!bus || g_application_get_is_remote(app) || (g_application_get_flags(app) & G_APPLICATION_NON_UNIQUE)) return;
   GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                             "ReleaseName", g_variant_new("(s)", options_.app_id.c_str()), nullptr,
@@ -58,7 +66,7 @@ void GtkShell::Activate() {
 void GtkShell::Notify(Page page, Notification n) {
   Post([this, page, n = std::move(n)] {
     // No session bus, no notification service to reach.
-    if (!app_ || !g_application_get_dbus_connection(G_APPLICATION(app_)) || !FindPage(page)) return;
+    if (!app_ || !BusOf(G_APPLICATION(app_)) || !FindPage(page)) return;
     GNotification* notification = g_notification_new(n.title.c_str());
     g_notification_set_body(notification, n.body.c_str());
     g_notification_set_default_action_and_target(notification, (std::string("app.") + kOpenAction).c_str(), "s",

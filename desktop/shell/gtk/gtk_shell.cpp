@@ -204,7 +204,6 @@ Status GtkShell::Run() {
   running_ = true;
   g_application_run(G_APPLICATION(app_), 0, nullptr);
   running_ = false;
-  LeaveBus();
   g_source_remove(term);
   g_source_remove(intr);
 

@@ -110,6 +110,8 @@ class GtkShell final : public Shell {
   void Startup();
   // A start of the application, this process's own or a later one's.
   void Activate();
+  // At the end of the application, before the process exits or relaunches.
+  void LeaveBus();
 
  private:
   // Runs fn on the event loop, later; callable from any thread.
@@ -120,7 +122,6 @@ class GtkShell final : public Shell {
   void AddScripts(PageRec* page);
   void ReapWorker(std::uint64_t id);
   void ConnectApplication();
-  void LeaveBus();
   void QuitLoop();
   PageRec* FindPage(Page page);
 
