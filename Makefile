@@ -15,7 +15,7 @@ BENCH_CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WEB_DIST=$(WEB_
 
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all setup web build build-test run test bench fuzz clean install package release
+.PHONY: all setup web build build-test run test bench fuzz clean install uninstall package release
 
 all: build
 
@@ -47,6 +47,10 @@ run: build
 install: build
 	@cmake --install build --prefix $(PREFIX) >/dev/null
 	@echo "installed $(PREFIX)/lib/corvane/app; start it with $(PREFIX)/bin/corvane or from the applications menu"
+
+# Takes the per-user installation away again; settings and page data stay.
+uninstall:
+	@scripts/uninstall.sh $(PREFIX)
 
 # A .deb installing into /opt/corvane (updated by the package manager only).
 package: build

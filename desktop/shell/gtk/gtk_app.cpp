@@ -69,6 +69,9 @@ void GtkShell::Notify(Page page, Notification n) {
     if (!app_ || !BusOf(G_APPLICATION(app_)) || !FindPage(page)) return;
     GNotification* notification = g_notification_new(n.title.c_str());
     g_notification_set_body(notification, n.body.c_str());
+    GIcon* icon = g_themed_icon_new(options_.app_id.c_str());
+    g_notification_set_icon(notification, icon);
+    g_object_unref(icon);
     g_notification_set_default_action_and_target(notification, (std::string("app.") + kOpenAction).c_str(), "s",
                                                  Target(page, n.action).c_str());
     g_application_send_notification(G_APPLICATION(app_), n.id.empty() ? nullptr : n.id.c_str(), notification);

@@ -2,9 +2,11 @@
 // temporary HOME, an update from the local HTTPS release server replacing
 // ~/.local/lib/corvane/app, and the desktop entry refreshed at the next start.
 //
+// scripts/uninstall.sh then takes it all away again.
+//
 //   node install_update_test.mjs <cmake> <build folder> <corvane-publish>
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, readlinkSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { publishTree, startReleaseHost } from "./release_server.mjs";
 import { assert, makeHome, makePki, removeHome, requireDisplay, runChecks, Session, sleep, waitFor } from "./webdriver_lib.mjs";
@@ -63,6 +65,17 @@ const checks = [
     assert(text.includes(`\nExec=${app}/corvane\n`), text);
     execFileSync("desktop-file-validate", [entryPath]);
     assert(JSON.stringify(besideApp()) === JSON.stringify([".app.update-lock", "app"]), `beside the installation folder: ${besideApp()}`);
+  }],
+
+  ["the uninstall script removes the installation and its desktop files, nothing else", async () => {
+    next.kill("SIGTERM");
+    await new Promise((r) => next.once("exit", r));
+    next = null;
+    const uninstall = join(import.meta.dirname, "../../../scripts/uninstall.sh");
+    execFileSync(uninstall, [local], { env, stdio: "ignore" });
+    const left = (dir) => (existsSync(dir) ? readdirSync(dir, { recursive: true }).filter((n) => !statSync(join(dir, n)).isDirectory()) : []);
+    assert(!existsSync(libDir) && !existsSync(join(local, "bin/corvane")), "the installation or its link is still there");
+    assert(left(join(local, "share")).length === 0, `left under share: ${left(join(local, "share"))}`);
   }],
 ];
 
