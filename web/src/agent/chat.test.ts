@@ -224,7 +224,7 @@ describe("following a session", () => {
     expect(c.getState().items[1].text).toBe("你好，世界！");
   });
 
-  test("a new question card tells of a waiting run, and the end of a run of its finishing", async () => {
+  test("a new card waiting for the user tells of a waiting run, and the end of a run of its finishing", async () => {
     const w = world({ sessions: [summary("a", 10, "重启服务")], transcripts: { a: transcript("a", [user("q")], true) } });
     await open(w);
     const ask = { id: "k", role: "ask", ask: { kind: "confirm", questions: [] } };
@@ -233,9 +233,12 @@ describe("following a session", () => {
     w.nextFrame();
     w.emit("a", "item", { ...ask, ask: { ...ask.ask, answered: true } });
     w.emit("a", "item", { id: "r", role: "assistant", text: "好" });
+    w.emit("a", "item", { id: "l", role: "link", link: { url: "https://example.com/device", done: true } }); // already done
+    w.emit("a", "item", { id: "f", role: "form", form: { requestId: "f1", fields: [] } });
+    w.nextFrame();
     w.emit("a", "status", { busy: false });
     w.emit("a", "status", { busy: false }); // already idle: no second finish
-    expect(w.runs).toEqual(["waiting a 重启服务", "finished a 重启服务"]);
+    expect(w.runs).toEqual(["waiting a 重启服务", "waiting a 重启服务", "finished a 重启服务"]);
   });
 
   test("a read that returns while events arrive keeps the streaming text and busy", async () => {

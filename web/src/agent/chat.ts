@@ -306,10 +306,14 @@ export class ChatController {
     }
   }
 
-  /** A question or confirmation card the transcript does not hold yet. */
+  /** A card that waits for the user (question, authorization, form) the transcript does not hold yet. */
   private asksAnew(msg: AgentEvent): boolean {
     const item = msg.data as Partial<Item> | undefined;
-    if (!item || item.role !== "ask" || item.ask?.answered) return false;
+    const waits =
+      (item?.role === "ask" && !item.ask?.answered) ||
+      (item?.role === "link" && !!item.link && !item.link.done) ||
+      (item?.role === "form" && !!item.form && !item.form.submitted);
+    if (!item || !waits) return false;
     return !this.state.items.some((i) => i.id === item.id) && !this.queue.some((q) => (q.data as Partial<Item>)?.id === item.id);
   }
 
