@@ -13,7 +13,9 @@ TEST_CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DCORVANE_WEB_DIST=$(WEB_DIST) \
 BENCH_CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WEB_DIST=$(WEB_DIST) \
   -DCORVANE_AUTOMATION=ON -DCORVANE_BENCH=ON
 
-.PHONY: all setup web build build-test run test bench fuzz clean
+PREFIX ?= $(HOME)/.local
+
+.PHONY: all setup web build build-test run test bench fuzz clean install uninstall package release
 
 all: build
 
@@ -40,6 +42,26 @@ run: build
 	  exec build/bin/corvane --serve $(SERVE_ADDR); \
 	fi
 
+# Per-user: $(PREFIX)/lib/corvane/app, the link $(PREFIX)/bin/corvane and the
+# desktop entry, icon and metainfo under $(PREFIX)/share. No root needed.
+install: build
+	@cmake --install build --prefix $(PREFIX) >/dev/null
+	@echo "installed $(PREFIX)/lib/corvane/app; start it with $(PREFIX)/bin/corvane or from the applications menu"
+
+# Takes the per-user installation away again; settings and page data stay.
+uninstall:
+	@scripts/uninstall.sh $(PREFIX)
+
+# A .deb installing into /opt/corvane (updated by the package manager only).
+package: build
+	@cd build && cpack -B $(CURDIR)/dist-package >/dev/null
+	@ls $(CURDIR)/dist-package/*.deb
+
+# A signed release of this build: make release KEY=path/to/update.key NOTES="..."
+release: build
+	@[ -n "$(KEY)" ] || { echo "make release KEY=<secret key file> [NOTES=<release notes>]"; exit 2; }
+	@scripts/release.sh "$(KEY)" "$(NOTES)" release
+
 test: build-test
 	@scripts/test.sh
 
@@ -52,4 +74,4 @@ fuzz: setup
 	@scripts/fuzz.sh long
 
 clean:
-	rm -rf build build-test build-fuzz build-bench web/dist test-results web/test-results bench-results
+	rm -rf build build-test build-fuzz build-bench web/dist test-results web/test-results bench-results dist-package release

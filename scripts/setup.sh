@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev googletest libcpp-httplib-dev libssl-dev
   clang libclang-rt-14-dev
   chromium xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk dbus-x11
+  dbus python3-dbusmock libglib2.0-bin desktop-file-utils appstream dpkg-dev fakeroot file
 )
 
 missing=()

@@ -10,6 +10,8 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
       out.mode = CommandLine::Mode::kVersion;
     } else if (a == "--help" || a == "-h") {
       out.mode = CommandLine::Mode::kHelp;
+    } else if (a == "--refresh-desktop-files") {
+      if (out.mode == CommandLine::Mode::kWindow) out.mode = CommandLine::Mode::kRefreshDesktopFiles;
     } else if (a == "--automation") {
       out.automation = true;
     } else if (a == "--serve" || a.starts_with("--serve=")) {

@@ -52,6 +52,27 @@ Result<std::string> DecodeUpdate(const nlohmann::json& args) {
   return (*arg)->get<std::string>();
 }
 
+Result<shell::Notification> DecodeNotify(const nlohmann::json& args) {
+  auto arg = OnlyArgument(args);
+  if (!arg) return arg.error();
+  const nlohmann::json& v = **arg;
+  if (!v.is_object()) return Error::New("cannot decode argument 1 as a notification");
+  shell::Notification n;
+  for (auto [key, out] : {std::pair{"id", &n.id}, {"title", &n.title}, {"body", &n.body}, {"action", &n.action}}) {
+    auto it = v.find(key);
+    if (it == v.end()) continue;
+    if (!it->is_string()) return Error::New(std::string("cannot decode member \"") + key + "\" as a string");
+    *out = it->get<std::string>();
+  }
+  if (n.title.empty()) return Error::New("a notification needs a title");
+  // Only a path of the page itself: the action never leads anywhere else.
+  if (!n.action.empty() && (n.action.front() != '/' || n.action.starts_with("//") ||
+                            n.action.find('\\') != std::string::npos)) {
+    return Error::New("a notification action must be a path of the page");
+  }
+  return n;
+}
+
 std::vector<shell::Binding> ClientBindings(shell::Shell& shell, update::Manager& manager) {
   std::vector<shell::Binding> out;
   out.push_back({"SetDark", [&shell](const shell::CallContext&, const nlohmann::json& args) -> Result<nlohmann::ordered_json> {
@@ -71,6 +92,12 @@ std::vector<shell::Binding> ClientBindings(shell::Shell& shell, update::Manager&
                    auto action = DecodeUpdate(args);
                    if (!action) return action.error();
                    return nlohmann::ordered_json::parse(update::ToJson(manager.Command(*action)));
+                 }});
+  out.push_back({"Notify", [&shell](const shell::CallContext& ctx, const nlohmann::json& args) -> Result<nlohmann::ordered_json> {
+                   auto n = DecodeNotify(args);
+                   if (!n) return n.error();
+                   if (ctx.page.id != 0) shell.Notify(ctx.page, std::move(*n));
+                   return nlohmann::ordered_json(nullptr);
                  }});
   return out;
 }

@@ -7,10 +7,12 @@
 #include "embed/page_root.h"
 #include "main/cli.h"
 #include "main/client.h"
+#include "main/desktop_files.h"
 #include "main/main_window.h"
 #include "main/serve.h"
 #include "release_source/manifest.h"
 #include "shell/shell.h"
+#include "shell/updater/updater.h"
 #include "update/manager.h"
 
 namespace {
@@ -40,9 +42,18 @@ int main(int argc, char** argv) {
       if (!address) return Fail(2, address.error().Message());
       return corvane::app::ServePage(corvane::embed::PageRoot(), *address);
     }
+    case CommandLine::Mode::kRefreshDesktopFiles: {
+      auto written = corvane::app::RefreshDesktopFiles(corvane::updater::ExecutableDir(), CORVANE_APP_ID,
+                                                       CORVANE_EXE_NAME);
+      if (!written) return Fail(1, written.error().Message());
+      return 0;
+    }
     case CommandLine::Mode::kWindow:
       break;
   }
+  // An update may have brought a new entry, icon or metainfo; a failure
+  // only leaves the old ones in place.
+  (void)corvane::app::RefreshDesktopFiles(corvane::updater::ExecutableDir(), CORVANE_APP_ID, CORVANE_EXE_NAME);
 
 #ifndef CORVANE_AUTOMATION
   if (cli->automation) return Fail(2, "--automation is not available in this build");

@@ -13,7 +13,8 @@ shell::WindowOptions MainWindowOptions() {
   o.min_width = 780;
   o.min_height = 540;
   o.title_bar = shell::TitleBarStyle::kHidden;
-  o.title_bar_height = 32;
+  // The page's 60 px top bar: the window buttons share its centre line.
+  o.title_bar_height = 60;
   o.background = "light-dark(#f9f9fa, #121212)";
   o.state_key = "workspace";
   return o;

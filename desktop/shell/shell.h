@@ -51,6 +51,8 @@ struct WindowOptions {
   int min_width = 0;
   int min_height = 0;
   TitleBarStyle title_bar = TitleBarStyle::kDefault;
+  // The band across the top in which the window buttons sit, centred
+  // (page pixels, so it follows the page zoom).
   int title_bar_height = 32;
   // A CSS colour or "light-dark(<light>, <dark>)" in #rrggbb form.
   std::string background = "#ffffff";
@@ -68,6 +70,15 @@ struct WindowOptions {
 struct WindowAndPage {
   Window window;
   Page page;
+};
+
+// A desktop notification. Activating it brings the page's window to the
+// front and hands `action` to the page.
+struct Notification {
+  std::string id;  // a later one with the same id replaces it
+  std::string title;
+  std::string body;
+  std::string action;
 };
 
 // What an operation learns about its caller: the page it came from.
@@ -131,6 +142,9 @@ class Shell {
   virtual void SetTheme(Theme theme) = 0;
   // Returns at once; the browser starts in the background.
   virtual void OpenExternal(std::string url) = 0;
+  // Shown by the desktop's notification service, when there is one; nothing
+  // happens otherwise.
+  virtual void Notify(Page page, Notification notification) = 0;
 };
 
 // The platform backend. `args` are the command-line arguments the host did

@@ -122,6 +122,33 @@ describe("demo agent", () => {
     await expect.poll(() => new URL(page.url()).pathname).toBe("/settings");
   });
 
+  test("in the desktop window a run that finishes raises one notification through the host", async () => {
+    page = await newPage(browser, { baseURL: pages.url });
+    await page.addInitScript(() => {
+      localStorage.setItem("cv.active", "demo");
+      localStorage.setItem("cv.notify.background", "off"); // this page keeps the focus
+      const calls: unknown[][] = [];
+      (window as unknown as { calls: unknown[][] }).calls = calls;
+      (window as unknown as { corvane: unknown }).corvane = {
+        call: (name: string, ...args: unknown[]) => {
+          calls.push([name, ...args]);
+          return Promise.resolve(name === "Client.Update" ? { phase: "current" } : null);
+        },
+      };
+    });
+    await page.goto("/agent");
+    await chat().getByRole("heading", { name: "检查项目运行状况" }).waitFor();
+    await chat().getByRole("button", { name: "新会话" }).first().click();
+    await chat().getByText("今天想查什么？").waitFor();
+    await ask("查看服务器负载");
+    await chat().locator(".cv-msg-assistant", { hasText: "查询完成。当前使用演示数据。" }).waitFor();
+    const notes = () =>
+      page.evaluate(() => (window as unknown as { calls: unknown[][] }).calls.filter(([name]) => name === "Client.Notify").map(([, n]) => n));
+    await expect.poll(notes).toEqual([
+      { id: expect.stringMatching(/^session:/), title: "Corvane", body: "Agent 已完成：查看服务器负载", action: expect.stringMatching(/^\/agent\?session=/) },
+    ]);
+  });
+
   test("the onboarding link card relays, and the answered question runs the answer script", async () => {
     await open("/agent");
     await chat().getByRole("heading", { name: "检查项目运行状况" }).waitFor();

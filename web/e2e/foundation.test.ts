@@ -164,6 +164,47 @@ describe("live stream", () => {
     await expect.poll(() => page.getByText("告警：CPU 持续过高").count()).toBe(1);
     await expect.poll(() => page.getByText("告警：旧告警").count()).toBe(0);
   });
+
+  test("once the user allows it, a first firing alert becomes a browser notification, once a minute", async () => {
+    await open(pages.url, "/connect");
+    await page.context().grantPermissions(["notifications"], { origin: pages.url });
+    // Records what the page shows through the Notification API.
+    await page.addInitScript(() => {
+      const Real = window.Notification;
+      const shown: [string, string | undefined][] = [];
+      (window as unknown as { shown: typeof shown }).shown = shown;
+      class Recorded extends Real {
+        constructor(title: string, options?: NotificationOptions) {
+          shown.push([title, options?.body]);
+          super(title, options);
+        }
+      }
+      window.Notification = Recorded;
+    });
+    await page.reload();
+    await connectByCode(encodeConnectionCode({ u: panel.url, t: KEY }));
+    await page.waitForURL(pages.url + "/");
+    await page.getByRole("link", { name: "设置" }).first().click();
+    const on = page.getByRole("checkbox", { name: "桌面通知" });
+    const background = page.getByRole("checkbox", { name: "仅在窗口不在前台时通知" });
+    await expect.poll(() => on.isChecked()).toBe(false); // off until the user turns it on in a browser
+    await on.check();
+    await background.uncheck(); // this page keeps the focus
+    await screenshot(page, "settings-notifications");
+    await expect.poll(() => indicator().textContent(), { timeout: 15_000 }).toBe("香港运维机");
+
+    const shown = () => page.evaluate(() => (window as unknown as { shown: unknown[] }).shown);
+    panel.push({ type: "alert", data: { id: "a1", status: "firing", count: 1, title: "CPU 持续过高" } });
+    panel.push({ type: "alert", data: { id: "a1", status: "firing", count: 1, title: "CPU 持续过高" } });
+    panel.push({ type: "alert", data: { id: "a2", status: "firing", count: 1, title: "磁盘将满" } });
+    await expect.poll(shown).toEqual([
+      ["Corvane", "告警：CPU 持续过高"],
+      ["Corvane", "告警：磁盘将满"],
+    ]);
+    await page.setViewportSize({ width: 390, height: 844 });
+    await on.scrollIntoViewIfNeeded();
+    await screenshot(page, "settings-notifications-narrow");
+  });
 });
 
 describe("routes without a connection", () => {

@@ -152,6 +152,7 @@ describe("desktop frame rules", () => {
       ["#themebar", "position", "fixed"],
       ["#themebar", "height", "48px"],
       ["#themebar", "padding-right", "150px"],
+      ["#themebar", "padding-top", "1px"], // buttons ending at 40 px: their centre line at 24 px
       ["#themebar", "justify-content", "flex-end"],
       ["#theme", "width", "30px"],
       ["#theme", "height", "30px"],

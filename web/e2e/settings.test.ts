@@ -128,7 +128,8 @@ describe("settings on the demo connection", () => {
   test("panels in order, channels listed, model and engine state shown", async () => {
     await openDemo("/settings");
     await channelRow("我的 iPhone").waitFor();
-    await expect.poll(() => page!.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents()).toEqual(["服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
+    // A browser offers desktop notifications too (off until allowed); zoom and client updates are the desktop's.
+    await expect.poll(() => page!.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents()).toEqual(["通知提醒", "服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
     await expect.poll(() => channelRow("我的 iPhone").locator(".cv-channel-meta").textContent()).toMatch(/^Bark（iOS 推送） · 警告及以上( · 上次推送 .+)?$/);
     await expect.poll(() => channelRow("运维飞书群").locator(".cv-channel-meta").textContent()).toMatch(/^飞书机器人 · 仅严重( · 上次推送 .+)?$/);
     await expect.poll(() => panelOf("模型").getByLabel("接口地址").inputValue()).not.toBe("");
@@ -139,7 +140,7 @@ describe("settings on the demo connection", () => {
     await expect.poll(() => panelOf("服务端升级").getByText("演示，不更新真实服务器").count()).toBe(1);
   });
 
-  test("inside the desktop client the zoom and client update panels lead", async () => {
+  test("inside the desktop client the zoom, client update and notification panels lead", async () => {
     page = await newPage(browser, { baseURL: pages.url });
     await page.addInitScript(() => {
       localStorage.setItem("cv.active", "demo");
@@ -147,7 +148,7 @@ describe("settings on the demo connection", () => {
     });
     await page.goto("/settings");
     await channelRow("我的 iPhone").waitFor();
-    await expect.poll(() => page!.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents()).toEqual(["界面缩放", "客户端更新", "服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
+    await expect.poll(() => page!.locator("section.cv-set-panel h2, section.cv-host-panel h2").allTextContents()).toEqual(["界面缩放", "客户端更新", "通知提醒", "服务端升级", "看板组件", "模型", "Agent 引擎", "通知渠道", "通用", "连接"]);
     await screenshot(page, "settings-desktop-client");
   });
 

@@ -2,6 +2,8 @@
 
 #include <glib-unix.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -86,11 +88,6 @@ gboolean OnTerminate(gpointer self) {
   shell->CloseAll();
   shell->Quit();
   return G_SOURCE_CONTINUE;
-}
-
-gboolean OnReady(gpointer self) {
-  static_cast<GtkShell*>(self)->RunReady();
-  return G_SOURCE_REMOVE;
 }
 
 struct CallReply {
@@ -189,7 +186,7 @@ void GtkShell::RunReady() {
     Status s = fn();
     if (!s) {
       loop_error_ = s.error();
-      gtk_main_quit();
+      QuitLoop();
       return;
     }
   }
@@ -197,6 +194,33 @@ void GtkShell::RunReady() {
 
 Status GtkShell::Run() {
   if (!gtk_init_check(nullptr, nullptr)) return Error::New("cannot open display");
+  if (quit_requested_) return {};
+  // Without a session bus the application simply runs on its own.
+  app_ = gtk_application_new(options_.app_id.c_str(), options_.automation ? G_APPLICATION_NON_UNIQUE
+                                                                          : G_APPLICATION_DEFAULT_FLAGS);
+  ConnectApplication();
+  guint term = g_unix_signal_add(SIGTERM, OnTerminate, this);
+  guint intr = g_unix_signal_add(SIGINT, OnTerminate, this);
+  running_ = true;
+  g_application_run(G_APPLICATION(app_), 0, nullptr);
+  running_ = false;
+  g_source_remove(term);
+  g_source_remove(intr);
+
+  CloseAll();
+  std::map<std::uint64_t, std::jthread> workers;
+  {
+    std::lock_guard lock(workers_mu_);
+    workers.swap(workers_);
+  }
+  workers.clear();
+  g_clear_object(&app_);
+  if (loop_error_) return *loop_error_;
+  return {};
+}
+
+// Once, in the first instance only: everything the windows need.
+void GtkShell::Startup() {
   g_set_application_name(options_.app_name.c_str());
   gtk_window_set_default_icon_name(options_.app_id.c_str());
   if (!theme_set_) theme_ = SystemPrefersDark() ? Theme::kDark : Theme::kLight;
@@ -218,32 +242,15 @@ Status GtkShell::Run() {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(OnAutomationStarted), this);
   }
-
-  guint term = g_unix_signal_add(SIGTERM, OnTerminate, this);
-  guint intr = g_unix_signal_add(SIGINT, OnTerminate, this);
-  g_idle_add(OnReady, this);
-  running_ = true;
-  if (!quit_requested_) gtk_main();
-  running_ = false;
-  g_source_remove(term);
-  g_source_remove(intr);
-
-  CloseAll();
-  std::map<std::uint64_t, std::jthread> workers;
-  {
-    std::lock_guard lock(workers_mu_);
-    workers.swap(workers_);
-  }
-  workers.clear();
-  if (loop_error_) return *loop_error_;
-  return {};
 }
 
 void GtkShell::Quit() {
   quit_requested_ = true;
-  Post([this] {
-    if (running_ && gtk_main_level() > 0) gtk_main_quit();
-  });
+  Post([this] { QuitLoop(); });
+}
+
+void GtkShell::QuitLoop() {
+  if (running_ && app_) g_application_quit(G_APPLICATION(app_));
 }
 
 void GtkShell::CloseAll() {
@@ -492,7 +499,8 @@ std::string InsetsJson(const WindowRec* w, double zoom) {
     int right = visible * kButtonWidth;
     j[std::string(kLeftInsetVar)] = Px(0);
     j[std::string(kRightInsetVar)] = Px(right / zoom);
-    j[std::string(kButtonsBottomVar)] = Px(w->options.title_bar_height / zoom);
+    int bottom = ButtonsTop(w, zoom) + std::min(kButtonHeight, w->options.title_bar_height);
+    j[std::string(kButtonsBottomVar)] = Px(bottom / zoom);
   }
   return j.dump();
 }
@@ -514,7 +522,15 @@ void GtkShell::AddScripts(PageRec* page) {
   webkit_user_script_unref(script);
 }
 
+int ButtonsTop(const WindowRec* w, double zoom) {
+  const int band = static_cast<int>(std::lround(w->options.title_bar_height * zoom));
+  return std::max(0, (band - std::min(kButtonHeight, w->options.title_bar_height)) / 2);
+}
+
 void GtkShell::UpdateInsets(PageRec* page) {
+  if (page->window && page->window->buttons_box) {
+    gtk_widget_set_margin_top(page->window->buttons_box, ButtonsTop(page->window, page->zoom));
+  }
   AddScripts(page);  // for the next document
   std::string js = "globalThis.corvaneSetInsets && corvaneSetInsets(" + InsetsJson(page->window, page->zoom) + ")";
   webkit_web_view_evaluate_javascript(page->view, js.c_str(), -1, kWorld, nullptr, nullptr, nullptr, nullptr);

@@ -25,6 +25,7 @@ class GtkShell;
 struct PageRec;
 
 inline constexpr int kButtonWidth = 46;
+inline constexpr int kButtonHeight = 32;
 
 enum class ButtonKind { kMinimize, kMaximize, kClose };
 
@@ -86,6 +87,8 @@ class GtkShell final : public Shell {
   void SetZoom(Page page, double factor) override;
   void SetTheme(Theme theme) override;
   void OpenExternal(std::string url) override;
+  void Notify(Page page, Notification notification) override;
+  void NotificationActivated(const std::string& target);
 
   // Used by the signal handlers.
   void ServeScheme(WebKitURISchemeRequest* request);
@@ -104,6 +107,11 @@ class GtkShell final : public Shell {
   const ShellOptions& options() const { return options_; }
   void RunReady();
   void CloseAll();
+  void Startup();
+  // A start of the application, this process's own or a later one's.
+  void Activate();
+  // At the end of the application, before the process exits or relaunches.
+  void LeaveBus();
 
  private:
   // Runs fn on the event loop, later; callable from any thread.
@@ -113,6 +121,8 @@ class GtkShell final : public Shell {
   void UpdateInsets(PageRec* page);
   void AddScripts(PageRec* page);
   void ReapWorker(std::uint64_t id);
+  void ConnectApplication();
+  void QuitLoop();
   PageRec* FindPage(Page page);
 
   ShellOptions options_;
@@ -125,6 +135,8 @@ class GtkShell final : public Shell {
   Theme theme_ = Theme::kLight;
   bool theme_set_ = false;
   WebKitWebContext* context_ = nullptr;
+  GtkApplication* app_ = nullptr;
+  bool activated_ = false;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::unique_ptr<WindowRec>> windows_;
   std::map<std::uint64_t, std::unique_ptr<PageRec>> pages_;
@@ -133,6 +145,10 @@ class GtkShell final : public Shell {
   std::map<std::uint64_t, std::jthread> workers_;
   std::uint64_t next_worker_ = 1;
 };
+
+// The window buttons' distance from the top: centred on the title bar band,
+// which scales with the page zoom.
+int ButtonsTop(const WindowRec* window, double zoom);
 
 // Page signal handlers; user data is the PageRec.
 gboolean PageOnCall(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);

@@ -248,6 +248,7 @@ Result<WindowAndPage> GtkShell::NewWindow(const WindowOptions& o) {
   w->options = o;
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* win = w->window;
+  if (app_) gtk_application_add_window(app_, win);  // the last one closed ends the application
   gtk_window_set_title(win, o.title.c_str());
   gtk_window_set_resizable(win, o.resizable);
   gtk_window_set_deletable(win, o.closable);
@@ -326,7 +327,7 @@ Result<WindowAndPage> GtkShell::NewWindow(const WindowOptions& o) {
       b->window = w;
       b->kind = kind;
       b->widget = gtk_drawing_area_new();
-      gtk_widget_set_size_request(b->widget, kButtonWidth, o.title_bar_height);
+      gtk_widget_set_size_request(b->widget, kButtonWidth, std::min(kButtonHeight, o.title_bar_height));
       gtk_widget_add_events(b->widget, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK |
                                            GDK_BUTTON_RELEASE_MASK);
       gtk_widget_set_tooltip_text(b->widget, Tooltip(kind, false));
@@ -343,6 +344,7 @@ Result<WindowAndPage> GtkShell::NewWindow(const WindowOptions& o) {
       gtk_widget_set_visible(b->widget, shown);
       w->buttons.push_back(std::move(b));
     }
+    gtk_widget_set_margin_top(w->buttons_box, ButtonsTop(w, 1.0));
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), w->buttons_box);
 
     if (o.resizable) {
@@ -474,7 +476,6 @@ void GtkShell::WindowDestroyed(WindowRec* w) {
     pages_.erase(p->id);
   }
   windows_.erase(w->id);
-  if (windows_.empty() && running_ && gtk_main_level() > 0) gtk_main_quit();
 }
 
 }  // namespace corvane::shell::gtk

@@ -94,12 +94,18 @@ Updater::Updater(UpdaterOptions options) : opt_(std::move(options)) {}
 void Updater::SetSource(std::shared_ptr<Source> source) { source_ = std::move(source); }
 
 Status Updater::Recover() const {
-  if (opt_.install_dir.empty()) return {};
+  // Nothing of ours beside a package-managed folder, not even the lock.
+  if (!Enabled()) return {};
   return updater::Recover(opt_.install_dir);
 }
 
+bool Updater::Enabled() const {
+  std::error_code ec;
+  return !opt_.install_dir.empty() && !fs::exists(opt_.install_dir / kPackageMarker, ec) && !ec;
+}
+
 Result<std::optional<Release>> Updater::Check(const Context& ctx) {
-  if (opt_.install_dir.empty()) return kNotEnabled;
+  if (!Enabled()) return kNotEnabled;
   if (auto probe = WorkDir::Make(opt_.install_dir); !probe) return probe.error();
   if (!source_) return Error::New("no update source");
 
@@ -130,7 +136,7 @@ Result<std::optional<Release>> Updater::Check(const Context& ctx) {
 }
 
 Status Updater::Install(const Context& ctx, const Release& release, const Progress& progress) {
-  if (opt_.install_dir.empty()) return kNotEnabled;
+  if (!Enabled()) return kNotEnabled;
   if (!source_) return Error::New("no update source");
   if (sodium_init() < 0) return Error::New("no crypto");
   auto key = DecodeBase64(opt_.update_key, crypto_sign_PUBLICKEYBYTES);

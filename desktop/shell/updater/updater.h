@@ -20,6 +20,10 @@ inline const Error kNotEnabled = Error::New("updates are not enabled for this bu
 
 inline constexpr std::size_t kMaxHandedManifest = 1 << 20;
 
+// Present in an installation folder that a system package put there: the
+// package manager updates it, the program never does.
+inline constexpr const char* kPackageMarker = ".package-managed";
+
 // A release on offer, as the handed manifest describes it.
 struct Release {
   std::string version, url, signature, notes, date;
@@ -45,9 +49,12 @@ class Updater {
   virtual ~Updater() = default;
 
   const UpdaterOptions& options() const { return opt_; }
+  // False for a package-managed installation or one without a known folder.
+  bool Enabled() const;
   virtual void SetSource(std::shared_ptr<Source> source);
   // A release newer than the running version, nothing, or an error
-  // (kNotEnabled when no working folder can be made beside the installation).
+  // (kNotEnabled for a package-managed installation, or when no working
+  // folder can be made beside the installation).
   virtual Result<std::optional<Release>> Check(const Context& ctx);
   virtual Status Install(const Context& ctx, const Release& release, const Progress& progress);
   // Finishes or undoes an interrupted swap from an earlier run.

@@ -63,8 +63,10 @@ class FakeShell : public shell::Shell {
   void SetZoom(shell::Page page, double factor) override { zooms.emplace_back(page, factor); }
   void SetTheme(shell::Theme theme) override { themes.push_back(theme); }
   void OpenExternal(std::string) override {}
+  void Notify(shell::Page page, shell::Notification n) override { notes.emplace_back(page, std::move(n)); }
 
   std::vector<std::pair<shell::Page, double>> zooms;
+  std::vector<std::pair<shell::Page, shell::Notification>> notes;
   std::vector<shell::Theme> themes;
 };
 
@@ -107,6 +109,26 @@ TEST_F(ClientRecord, UpdateAnswersAllFiveMembersInOrder) {
     EXPECT_TRUE((*r)["received"].is_number_integer() && (*r)["total"].is_number_integer());
   }
   EXPECT_FALSE(Call(1, R"({"name":"Client.Update","args":[]})"));
+}
+
+TEST_F(ClientRecord, NotifyHandsTheCallingPageItsNotification) {
+  const std::string ok = R"({"id":"alert:a1","title":"Corvane","body":"告警：磁盘偏高","action":"/projects/p1?tab=alerts"})";
+  EXPECT_EQ(ResultText(*Call(3, R"({"name":"Client.Notify","args":[)" + ok + "]}")), "null");
+  EXPECT_TRUE(Call(0, R"({"name":"Client.Notify","args":[)" + ok + "]}"));  // no page: nothing shown
+  ASSERT_EQ(shell_.notes.size(), 1u);
+  EXPECT_EQ(shell_.notes[0].first, shell::Page{3});
+  EXPECT_EQ(shell_.notes[0].second.id, "alert:a1");
+  EXPECT_EQ(shell_.notes[0].second.body, "告警：磁盘偏高");
+  EXPECT_EQ(shell_.notes[0].second.action, "/projects/p1?tab=alerts");
+
+  // Refused: anything but one object of strings, no title, an action that leaves the page.
+  for (const char* args : {R"([])", R"(["Corvane"])", R"([{"title":"Corvane","body":3}])", R"([{"body":"x"}])",
+                           R"([{"title":"Corvane","action":"https://example.com/"}])",
+                           R"([{"title":"Corvane","action":"//example.com/"}])",
+                           R"([{"title":"Corvane","action":"/\\example.com"}])"}) {
+    EXPECT_FALSE(Call(3, std::string(R"({"name":"Client.Notify","args":)") + args + "}")) << args;
+  }
+  EXPECT_EQ(shell_.notes.size(), 1u);
 }
 
 }  // namespace

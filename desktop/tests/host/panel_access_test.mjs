@@ -6,7 +6,7 @@
 //
 //   node panel_access_test.mjs <corvane executable>
 import { join } from "node:path";
-import { startStandin } from "./standin.mjs";
+import { fillConnectForm, startStandin } from "./standin.mjs";
 import { assert, makeHome, makePki, removeHome, requireDisplay, runChecks, Session, waitFor } from "./webdriver_lib.mjs";
 
 const [exe] = requireDisplay("node panel_access_test.mjs <corvane executable>");
@@ -16,13 +16,7 @@ const servers = {};
 
 const text = () => session.run(`return document.body.innerText`);
 
-async function fillAddressForm(url, key, name) {
-  await session.click(await session.waitForElement("the address tab", '[role="tab"]', "地址 + 密钥", 20_000));
-  await session.type(await session.waitForElement("the address field", 'input[type="url"]'), url);
-  await session.type(await session.waitForElement("the key field", 'input[type="password"]'), key);
-  await session.type(await session.waitForElement("the name field", 'input[placeholder="例如 香港运维机"]'), name);
-  await session.click(await session.waitForElement("the connect button", 'button[type="submit"]', "连接"));
-}
+const fillAddressForm = (url, key, name) => fillConnectForm(session, url, key, name);
 
 async function leaveToConnect() {
   await session.click(await session.waitForElement("the connection indicator", ".cv-conn"));

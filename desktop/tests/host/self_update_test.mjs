@@ -5,13 +5,12 @@
 // starts the new executable with the same arguments and working folder.
 //
 //   node self_update_test.mjs <corvane executable> <corvane-publish>
-import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import {
   chmodSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, statSync, writeFileSync,
 } from "node:fs";
-import https from "node:https";
 import { join } from "node:path";
+import { publishTree, startReleaseHost } from "./release_server.mjs";
 import {
   assert, cmdlineOf, makeHome, makePki, removeHome, requireDisplay, runChecks, Session, sleep, waitFor,
 } from "./webdriver_lib.mjs";
@@ -19,7 +18,6 @@ import {
 const [exe, publisher] = requireDisplay("node self_update_test.mjs <corvane executable> <corvane-publish>", 2);
 const { home, env } = makeHome("corvane-self-update-");
 const VERSION = "0.1.20";
-const TARGET = "linux-amd64";
 const NOTES = "修复了告警推送延迟的问题。";
 const install = join(home, "install");
 const fresh = join(home, "release");
@@ -45,75 +43,8 @@ function writeNewTree() {
   writeFileSync(join(fresh, "share", "notes.txt"), NOTES + "\n");
 }
 
-// Packs and signs the new tree with a fresh key pair named `name`.
-function publishRelease(name, port) {
-  const keys = join(home, `keys-${name}`);
-  mkdirSync(keys);
-  const publicKey = execFileSync(publisher, ["keygen", join(keys, "update.key"), join(keys, "update.pub")], { encoding: "utf8" }).trim();
-  const out = join(home, `published-${name}`);
-  execFileSync(publisher, [
-    "pack", "--key", join(keys, "update.key"), "--version", VERSION, "--server", `https://127.0.0.1:${port}/clients`,
-    "--notes", NOTES, fresh, out,
-  ], { encoding: "utf8" });
-  return {
-    publicKey,
-    manifest: readFileSync(join(out, `update-${TARGET}.json`)),
-    archive: readFileSync(join(out, `corvane-${VERSION}-${TARGET}.tar.gz`)),
-  };
-}
-
-// The three release places on one loopback server, in their address forms.
-function serve(res, release, path) {
-  const manifestName = `update-${TARGET}.json`;
-  const archiveName = `corvane-${VERSION}-${TARGET}.tar.gz`;
-  const pages = ["/corvane/desktop/releases", "/corvane/desktop/-/releases"];
-  const manifests = [...pages.map((p) => `${p}/latest/download/${manifestName}`), `/clients/${manifestName}`];
-  const archives = [...pages.map((p) => `${p}/download/v${VERSION}/${archiveName}`), `/clients/${archiveName}`];
-  if (manifests.includes(path)) {
-    res.writeHead(200, { "Content-Type": "application/json", "Content-Length": release.manifest.length });
-    return res.end(release.manifest);
-  }
-  if (!archives.includes(path)) {
-    res.writeHead(404, { "Content-Type": "text/plain" });
-    return res.end("not found");
-  }
-  // 64 KiB every 40 ms: about three seconds for the whole archive.
-  res.writeHead(200, { "Content-Type": "application/gzip", "Content-Length": release.archive.length });
-  let at = 0;
-  const step = () => {
-    if (res.destroyed) return;
-    const chunk = release.archive.subarray(at, at + (64 << 10));
-    at += chunk.length;
-    if (at >= release.archive.length) return res.end(chunk);
-    res.write(chunk);
-    setTimeout(step, 40);
-  };
-  step();
-}
-
-async function startReleaseServer(pki) {
-  let release = null;
-  const srv = https.createServer({ key: readFileSync(pki.key), cert: readFileSync(pki.cert) }, (req, res) => {
-    hits.push(req.url);
-    if (!release) {
-      res.writeHead(503);
-      return res.end();
-    }
-    serve(res, release, new URL(req.url, "https://x").pathname);
-  });
-  await new Promise((resolve, reject) => {
-    srv.once("error", reject);
-    srv.listen(0, "127.0.0.1", resolve);
-  });
-  return {
-    port: srv.address().port,
-    publish: (r) => (release = r),
-    close: () => {
-      srv.closeAllConnections();
-      return new Promise((resolve) => srv.close(resolve));
-    },
-  };
-}
+const publishRelease = (name, port) => publishTree(publisher, home, { name, port, version: VERSION, notes: NOTES, tree: fresh });
+const startReleaseServer = (pki) => startReleaseHost({ pki, version: VERSION, hits });
 
 // Relative path → file content (or "dir") of every entry below `dir`.
 function tree(dir, prefix = "") {
@@ -130,10 +61,10 @@ function tree(dir, prefix = "") {
   return out;
 }
 
-const heading = () => session.run(`return document.querySelector(".cv-update-heading")?.textContent ?? null`);
+const heading = () => session.updateHeading();
 const dialogText = () => session.run(`return document.querySelector(".cv-update-dialog")?.innerText ?? ""`);
-const waitForHeading = (h, timeoutMs = 15_000) => waitFor(`the dialog "${h}"`, async () => (await heading()) === h, timeoutMs);
-const pressButton = async (label) => session.click(await session.waitForElement(`the button "${label}"`, ".cv-update-dialog button", label));
+const waitForHeading = (h, timeoutMs) => session.waitForUpdateHeading(h, timeoutMs);
+const pressButton = (label) => session.pressUpdateButton(label);
 
 const checks = [
   ["a manual check finds the new version and the dialog offers it", async () => {
@@ -237,8 +168,7 @@ await runChecks({
     mkdirSync(workDir);
     copyFileSync(exe, join(install, "corvane"));
     chmodSync(join(install, "corvane"), 0o755);
-    const base = `https://127.0.0.1:${server.port}`;
-    env.CORVANE_TEST_RELEASE_BASES = `${base}/corvane/desktop/releases,${base}/corvane/desktop/-/releases,${base}/clients`;
+    env.CORVANE_TEST_RELEASE_BASES = server.bases();
     env.CORVANE_TEST_UPDATE_KEY = releases.good.publicKey;
     env.CORVANE_TEST_CA_FILE = pki.ca;
     session = await Session.start({ exe: join(install, "corvane"), env, cwd: workDir });

@@ -70,3 +70,12 @@ export async function startStandin({ name, key, tls } = {}) {
     },
   };
 }
+
+// Fills the connect screen's address form in a WebDriver session and sends it.
+export async function fillConnectForm(session, url, key, name) {
+  await session.click(await session.waitForElement("the address tab", '[role="tab"]', "地址 + 密钥", 20_000));
+  await session.type(await session.waitForElement("the address field", 'input[type="url"]'), url);
+  await session.type(await session.waitForElement("the key field", 'input[type="password"]'), key);
+  await session.type(await session.waitForElement("the name field", 'input[placeholder="例如 香港运维机"]'), name);
+  await session.click(await session.waitForElement("the connect button", 'button[type="submit"]', "连接"));
+}

@@ -212,6 +212,19 @@ export class Session {
     );
   }
 
+  // The page's update dialog: its heading, and a press on one of its buttons.
+  updateHeading() {
+    return this.run(`return document.querySelector(".cv-update-heading")?.textContent ?? null`);
+  }
+
+  waitForUpdateHeading(h, timeoutMs = 15_000) {
+    return waitFor(`the dialog "${h}"`, async () => (await this.updateHeading()) === h, timeoutMs);
+  }
+
+  async pressUpdateButton(label) {
+    await this.click(await this.waitForElement(`the button "${label}"`, ".cv-update-dialog button", label));
+  }
+
   click(element) {
     return this.wd("POST", this.s(`/element/${element}/click`), {});
   }

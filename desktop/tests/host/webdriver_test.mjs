@@ -121,7 +121,7 @@ const checks = [
       `const st = getComputedStyle(document.documentElement);
        return ["--titlebar-left-inset", "--titlebar-right-inset", "--titlebar-buttons-bottom"].map((n) => st.getPropertyValue(n).trim());`,
     );
-    assert(JSON.stringify(v) === JSON.stringify(["0px", "138px", "32px"]), JSON.stringify(v));
+    assert(JSON.stringify(v) === JSON.stringify(["0px", "138px", "46px"]), JSON.stringify(v));
   }],
 
   ["Client.SetZoom zooms the calling page from 80 to 150 and ignores the rest", async () => {

@@ -25,17 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() { # name, then a command
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1)); echo "ok    $name"
-  else
-    failed=$((failed + 1)); echo "FAIL  $name"
-  fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 start() {
   "$exe" >"$home/log" 2>&1 &
@@ -96,8 +87,9 @@ click_close() {
   w=${g%%x*}
   x=$(cut -d+ -f2 <<<"$g")
   y=$(cut -d+ -f3 <<<"$g")
-  # The close button is the right-most 46 px of the 32 px band.
-  xdotool mousemove --sync $((x + w - 23)) $((y + 16)) click 1
+  # The close button is the right-most 46 px, 32 px high on the centre
+  # line of the page's 60 px top bar.
+  xdotool mousemove --sync $((x + w - 23)) $((y + 30)) click 1
 }
 
 # Presses the primary button at window point (x1, y1), moves to (x2, y2) and
@@ -162,5 +154,4 @@ check "the second start restores size and place" settles_to "1100x760+120+90"
 kill -TERM "$pid"
 check "a terminate signal closes it cleanly" exits_with 0
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

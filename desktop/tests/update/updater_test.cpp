@@ -165,6 +165,26 @@ TEST_F(UpdaterTest, NotEnabledWithoutAFolderBesideTheInstallation) {
   EXPECT_EQ(r.error().Message(), "updates are not enabled for this build");
 }
 
+TEST_F(UpdaterTest, APackageManagedFolderNeverUpdatesItself) {
+  testing::WriteTree(install, {{kPackageMarker, "managed\n"}});
+  release::Bases bases{"https://p/releases", "https://m/-/releases", "https://x/clients"};
+  TempDir fresh;
+  testing::WriteTree(fresh.path(), {{"corvane", "new exe"}});
+  auto built = testing::MakeRelease(fresh.path(), "0.1.20", bases);
+  auto u = Make(built.manifest, built.archive);
+  auto r = u.Check(Context::Background());
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(Is(r.error(), kNotEnabled));
+  Release rel{"0.1.20", "https://x/clients/a.tar.gz", testing::Sign(built.archive), "", "", built.size};
+  EXPECT_TRUE(Is(u.Install(Context::Background(), rel, [](auto, auto) {}).error(), kNotEnabled));
+  EXPECT_TRUE(u.Recover().ok());
+  EXPECT_EQ(testing::ReadFile(install / "corvane"), "old exe");
+  // Not even a lock file beside it.
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(parent.path())) beside.push_back(e.path().filename());
+  EXPECT_EQ(beside, std::vector<std::string>{"app"});
+}
+
 TEST_F(UpdaterTest, InstallReplacesTopLevelEntriesAndKeepsTheRest) {
   // A first update installs "data" and "extra"; the second drops "extra".
   TempDir v1, v2;

@@ -58,3 +58,23 @@ describe("the composer", () => {
     expect(screen.getByRole("button", { name: "发送" })).toBeDisabled();
   });
 });
+
+describe("opened from a notification", () => {
+  test("?session= selects that session instead of the most recent one", async () => {
+    fakeServer({ "GET /api/agent/status": { engine: "omp" }, "GET /api/settings": { model: "demo-chat" } });
+    const reads: string[] = [];
+    const session = (id: string, title: string) => ({ id, projectId: "", title, createdAt: "", updatedAt: "", items: 1 });
+    const api = {
+      listSessions: async () => [session("s1", "最近的会话"), session("s2", "等待确认的会话")],
+      readTranscript: async (id: string) => {
+        reads.push(id);
+        return { session: { id, projectId: "", title: id, items: [] }, busy: false, hasMore: false };
+      },
+      subscribe: () => () => {},
+    } as unknown as ChatApi;
+    renderAt(<ChatView projectId={null} projectName={null} place="page" deps={() => browserDeps(api)} />, "/agent?session=s2");
+    await screen.findAllByText("等待确认的会话");
+    await waitFor(() => expect(reads.at(-1)).toBe("s2"));
+    expect(reads).not.toContain("s1");
+  });
+});

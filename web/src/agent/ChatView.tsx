@@ -1,6 +1,6 @@
 // The agent chat, in one of its three places: the /agent page, a project's tab, the frame's drawer.
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent } from "react";
-import { Link } from "react-router";
+import { Link, useSearchParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowUp, History as HistoryIcon, Maximize2, Minimize2, Plus, RefreshCw, Sparkles, Square, X } from "lucide-react";
 import { invalidate } from "../foundation/api/request";
@@ -8,7 +8,8 @@ import { agentStatusQuery, settingsQuery } from "../foundation/api/queries";
 import { getActiveConnection } from "../foundation/connections/store";
 import { notify } from "../foundation/display/notices";
 import { Skeleton } from "../foundation/display/skeleton";
-import { clientKind } from "../foundation/host";
+import { clientKind, notifyDesktop } from "../foundation/host";
+import { runNotice } from "../foundation/host/notifications";
 import { chatApi, type ChatApi } from "./api";
 import { ChatController, type ChatDeps } from "./chat";
 import { History } from "./History";
@@ -55,6 +56,7 @@ export function browserDeps(api: ChatApi = chatApi): ChatDeps {
     },
     setTimeout: (cb, ms) => window.setTimeout(cb, ms),
     clearTimeout: (h) => window.clearTimeout(h as number),
+    onRun: (n) => void notifyDesktop(runNotice(n)),
   };
 }
 
@@ -160,6 +162,21 @@ export function ChatView({ projectId, projectName, place, draft, onClose, deps }
   const coarse = useCoarsePointer();
   const [historyOpen, setHistoryOpen] = useState(false);
   const { full, toggle: toggleFull } = useFullScreen(place !== "drawer");
+
+  // "?session=" (from an activated notification) opens that session once.
+  const [params, setParams] = useSearchParams();
+  const wanted = place === "drawer" ? null : params.get("session");
+  useEffect(() => {
+    if (!wanted) return;
+    ctl.select(wanted);
+    setParams(
+      (p) => {
+        p.delete("session");
+        return p;
+      },
+      { replace: true },
+    );
+  }, [wanted, ctl, setParams]);
 
   const status = useQuery(agentStatusQuery(false));
   const settings = useQuery(settingsQuery());

@@ -80,6 +80,7 @@ function world(opts: { sessions?: SessionSummary[]; transcripts?: Record<string,
   const store = new Map<string, string>();
   const notices: [string, string][] = [];
   const invalidated: string[][] = [];
+  const runs: string[] = [];
   const deps: ChatDeps = {
     api,
     connectionId: "c1",
@@ -96,8 +97,10 @@ function world(opts: { sessions?: SessionSummary[]; transcripts?: Record<string,
     onVisible: () => () => {},
     setTimeout: (cb, ms) => setTimeout(cb, ms),
     clearTimeout: (h) => clearTimeout(h as number),
+    onRun: (n) => void runs.push(`${n.kind} ${n.sessionId} ${n.title}`),
   };
   return {
+    runs,
     api,
     deps,
     calls,
@@ -238,6 +241,23 @@ describe("following a session", () => {
     w.emit("a", "status", { busy: false });
     expect(c.getState()).toMatchObject({ busy: false });
     expect(c.getState().items[1].text).toBe("你好，世界！");
+  });
+
+  test("a new card waiting for the user tells of a waiting run, and the end of a run of its finishing", async () => {
+    const w = world({ sessions: [summary("a", 10, "重启服务")], transcripts: { a: transcript("a", [user("q")], true) } });
+    await open(w);
+    const ask = { id: "k", role: "ask", ask: { kind: "confirm", questions: [] } };
+    w.emit("a", "item", ask);
+    w.emit("a", "item", ask); // the same card again, updated
+    w.nextFrame();
+    w.emit("a", "item", { ...ask, ask: { ...ask.ask, answered: true } });
+    w.emit("a", "item", { id: "r", role: "assistant", text: "好" });
+    w.emit("a", "item", { id: "l", role: "link", link: { url: "https://example.com/device", done: true } }); // already done
+    w.emit("a", "item", { id: "f", role: "form", form: { requestId: "f1", fields: [] } });
+    w.nextFrame();
+    w.emit("a", "status", { busy: false });
+    w.emit("a", "status", { busy: false }); // already idle: no second finish
+    expect(w.runs).toEqual(["waiting a 重启服务", "waiting a 重启服务", "finished a 重启服务"]);
   });
 
   test("a read that returns while events arrive keeps the streaming text and busy", async () => {

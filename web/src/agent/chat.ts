@@ -13,6 +13,7 @@ import {
   searchView,
   sortSessions,
 } from "./stream";
+import type { RunNotice } from "../foundation/host/notifications";
 import type { AgentEvent, Item, SessionSummary } from "./types";
 
 export const LIST_FAILED = "无法载入会话列表，点此重试";
@@ -57,6 +58,8 @@ export type ChatDeps = {
   onVisible(cb: () => void): () => void;
   setTimeout(cb: () => void, ms: number): unknown;
   clearTimeout(handle: unknown): void;
+  /** A run of the followed session waits for the user or has finished. */
+  onRun?(n: RunNotice): void;
 };
 
 type Subscription = { alive: boolean; connectedOnce: boolean; stop: () => void };
@@ -293,12 +296,15 @@ export class ChatController {
     if (!type) return;
     this.eventCount++;
     if (type !== "status") {
+      if (type === "item" && this.asksAnew(msg)) this.runNotice("waiting");
       this.queue.push(msg);
       if (!this.cancelFrame) this.cancelFrame = this.deps.frame(() => this.flush());
       return;
     }
+    const wasBusy = this.state.busy;
     this.queue.push(msg);
     this.flush();
+    if (wasBusy && !this.state.busy) this.runNotice("finished");
     if (!this.state.busy) {
       if (this.boardChanged) {
         this.boardChanged = false;
@@ -306,6 +312,23 @@ export class ChatController {
       }
       void this.refreshList();
     }
+  }
+
+  /** A card that waits for the user (question, authorization, form) the transcript does not hold yet. */
+  private asksAnew(msg: AgentEvent): boolean {
+    const item = msg.data as Partial<Item> | undefined;
+    const waits =
+      (item?.role === "ask" && !item.ask?.answered) ||
+      (item?.role === "link" && !!item.link && !item.link.done) ||
+      (item?.role === "form" && !!item.form && !item.form.submitted);
+    if (!item || !waits) return false;
+    return !this.state.items.some((i) => i.id === item.id) && !this.queue.some((q) => (q.data as Partial<Item>)?.id === item.id);
+  }
+
+  private runNotice(kind: RunNotice["kind"]) {
+    const sessionId = this.state.selectedId;
+    if (!sessionId || !this.deps.onRun) return;
+    this.deps.onRun({ kind, sessionId, projectId: this.state.projectId, title: this.title(null) });
   }
 
   /** Applies the queued events together. */

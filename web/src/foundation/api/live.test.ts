@@ -25,7 +25,12 @@ describe("event effects", () => {
       "alert, first firing",
       ev("alert", { projectId: "p1", status: "firing", count: 1, title: "CPU 过高" }),
       none,
-      { slow: [], fast: [["overview"], ["alerts"], ["project", "p1"]], notice: "告警：CPU 过高" },
+      {
+        slow: [],
+        fast: [["overview"], ["alerts"], ["project", "p1"]],
+        notice: "告警：CPU 过高",
+        desktop: { key: "alert:CPU 过高", body: "告警：CPU 过高", path: "/projects/p1/alerts" },
+      },
     ],
     ["changed external keys", ev("changed", { kind: "external-keys" }), none, { slow: [], fast: [["external-keys"]] }],
     ["changed", ev("changed", { kind: "settings" }), none, { slow: [], fast: [["overview"], ["project"], ["servers"], ["channels"], ["settings"], ["alerts"]] }],

@@ -1,6 +1,8 @@
 import { useEffect, useState } from "react";
 import type { QueryKey } from "@tanstack/react-query";
 import { notify } from "../display/notices";
+import { notifyDesktop } from "../host";
+import { alertNotice, type DesktopNotice } from "../host/notifications";
 import { queryClient } from "./client";
 import { openStream } from "./stream";
 
@@ -8,7 +10,7 @@ export const SLOW_BATCH_MS = 5_000;
 export const FAST_BATCH_MS = 600;
 
 export type LiveEvent = { type: string; data: Record<string, unknown> };
-export type LiveEffects = { slow: QueryKey[]; fast: QueryKey[]; notice?: string };
+export type LiveEffects = { slow: QueryKey[]; fast: QueryKey[]; notice?: string; desktop?: DesktopNotice };
 export type LiveContext = { hasData: (key: QueryKey) => boolean; visible: boolean };
 
 /** A name with an id; an empty id stands for the name alone, so every entry under it refreshes. */
@@ -48,8 +50,8 @@ export function liveEffects(ev: LiveEvent, ctx: LiveContext): LiveEffects {
       return { slow, fast };
     case "alert": {
       fast.push(["overview"], ["alerts"], liveKey("project", pid));
-      const first = d.status === "firing" && d.count === 1;
-      return first ? { slow, fast, notice: "告警：" + (typeof d.title === "string" ? d.title : "") } : { slow, fast };
+      const first = alertNotice(d);
+      return first ? { slow, fast, notice: first.body, desktop: first } : { slow, fast };
     }
     case "changed":
       if (d.kind === "external-keys") fast.push(["external-keys"]);
@@ -112,6 +114,7 @@ export function useLiveStream(): { connected: boolean } {
         fx.slow.forEach((k) => slow.add(k));
         fx.fast.forEach((k) => fast.add(k));
         if (fx.notice !== undefined) notify(fx.notice, "error");
+        if (fx.desktop) notifyDesktop(fx.desktop);
       },
       setConnected,
     );

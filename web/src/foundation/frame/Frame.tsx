@@ -6,6 +6,7 @@ import { useLiveStream } from "../api/live";
 import { firingCountQuery, overviewQuery, projectQuery } from "../api/queries";
 import type { Connection } from "../connections/store";
 import { Skeleton } from "../display/skeleton";
+import { useNotificationRoutes } from "../host";
 import { AgentDrawer } from "./AgentDrawer";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { Rail, TabBar } from "./Rail";
@@ -50,6 +51,7 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
   const range = rangeOf(search);
 
   const { connected } = useLiveStream();
+  useNotificationRoutes();
   const overview = useQuery({ ...overviewQuery(), enabled: !onProject && !health });
   const firing = useQuery({ ...firingCountQuery(), enabled: onProject });
   const project = useQuery({ ...projectQuery(projectId ?? "", range), enabled: onProject });

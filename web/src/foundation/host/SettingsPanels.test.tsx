@@ -70,4 +70,35 @@ describe("HostSettingsPanels", () => {
     expect(panel).toHaveTextContent("请在 TestFlight 中查看和安装新版本。");
     expect(screen.queryByRole("button", { name: "检查更新" })).toBeNull();
   });
+
+  test("desktop notifications: both on by default, kept in local storage, the second only with the first", () => {
+    render(<HostSettingsPanels host={make(desktopWin)} />);
+    const on = screen.getByRole("checkbox", { name: "桌面通知" });
+    const background = screen.getByRole("checkbox", { name: "仅在窗口不在前台时通知" });
+    expect(on).toBeChecked();
+    expect(background).toBeChecked();
+    fireEvent.click(background);
+    expect(background).not.toBeChecked();
+    fireEvent.click(on);
+    expect(on).not.toBeChecked();
+    expect(background).toBeDisabled();
+    expect([localStorage.getItem("cv.notify"), localStorage.getItem("cv.notify.background")]).toEqual(["off", "off"]);
+  });
+
+  test("a plain browser asks for permission before turning notifications on", async () => {
+    const requestPermission = vi.fn(async () => "denied");
+    vi.stubGlobal("Notification", Object.assign(function Notification() {}, { permission: "default", requestPermission }));
+    try {
+      render(<HostSettingsPanels host={make({})} />);
+      expect(screen.queryByRole("region", { name: "界面缩放" })).toBeNull();
+      const on = screen.getByRole("checkbox", { name: "桌面通知" });
+      expect(on).not.toBeChecked();
+      fireEvent.click(on);
+      expect(await screen.findByRole("status")).toHaveTextContent("浏览器未允许通知");
+      expect(on).not.toBeChecked();
+      expect(requestPermission).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
 });

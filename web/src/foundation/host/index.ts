@@ -1,8 +1,10 @@
 import "./host.css";
 import { host } from "./current";
+import { createNotifier, type DesktopNotice } from "./notifications";
 
 export { UpdateDialog } from "./UpdateDialog";
 export { HostSettingsPanels } from "./SettingsPanels";
+export { useNotificationRoutes } from "./useNotificationRoutes";
 export type { ClientKind } from "./detect";
 
 export const clientKind = host.info.kind;
@@ -10,6 +12,10 @@ export const clientVersion = host.info.version;
 
 export const setZoom = (value: number) => host.setZoom(value);
 export const getZoom = () => host.getZoom();
+
+const notifier = createNotifier(window, host.info);
+/** Shows a desktop notification when the settings and the window allow it. */
+export const notifyDesktop = (n: DesktopNotice) => notifier.raise(n);
 
 let started = false;
 
