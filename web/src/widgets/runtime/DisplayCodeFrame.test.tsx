@@ -1,6 +1,8 @@
-import { act, cleanup, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
+import { clearNotices, currentNotices } from "../../foundation/display/notices";
 import { DisplayCodeFrame } from "./DisplayCodeFrame";
+import { readSafeMode, resetSafeMode } from "./safeMode";
 
 // The frame's runtime is a separate build; an empty script stands in for it here.
 vi.mock("./loader", () => ({
@@ -8,7 +10,11 @@ vi.mock("./loader", () => ({
   loadedRuntime: () => ({ script: "", css: "" }),
 }));
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  resetSafeMode();
+  clearNotices();
+});
 
 const frameOf = (c: HTMLElement) => c.querySelector("iframe")!;
 const payloadOf = (frame: HTMLIFrameElement) => {
@@ -61,5 +67,35 @@ describe("display-code frame", () => {
     unmount();
     expect(close).toHaveBeenCalled();
     channel.port2.close();
+  });
+});
+
+describe("safe mode", () => {
+  test("the address flag turns it on once, leaves the address and shows one notice", () => {
+    window.history.replaceState(null, "", "/overview?tab=1&safe-mode=1#w2");
+    readSafeMode();
+    readSafeMode();
+    expect(window.location.pathname + window.location.search + window.location.hash).toBe("/overview?tab=1#w2");
+    expect(currentNotices().map((n) => n.text)).toEqual(["页面曾失去响应，已暂停自定义组件"]);
+    const { container } = render(<DisplayCodeFrame code="a" height={150} />);
+    expect(container.querySelector("iframe")).toBeNull();
+  });
+
+  test("every frame waits at its own height; resuming one runs only that one", () => {
+    resetSafeMode(true);
+    const { container } = render(
+      <>
+        <DisplayCodeFrame code="function Widget() { return 1; }" title="甲" height={150} />
+        <DisplayCodeFrame code="function Widget() { return 2; }" title="乙" />
+      </>,
+    );
+    const paused = [...container.querySelectorAll<HTMLElement>(".cv-dcf-paused")];
+    expect(paused.map((p) => [p.textContent, p.style.height])).toEqual([
+      ["自定义组件已暂停：页面曾失去响应恢复运行", "150px"],
+      ["自定义组件已暂停：页面曾失去响应恢复运行", "120px"],
+    ]);
+    fireEvent.click(screen.getAllByRole("button", { name: "恢复运行" })[0]);
+    expect(payloadOf(frameOf(container)).title).toBe("甲");
+    expect(container.querySelectorAll(".cv-dcf-paused").length).toBe(1);
   });
 });

@@ -66,6 +66,8 @@ export type FramePayload = {
   title: string;
   unit: string;
   height: number | null;
+  /** Runs the code without its time guards; only for measuring what they cost. */
+  unguarded?: boolean;
 };
 
 /** JSON for the payload element; no "<" survives, so nothing inside can close the element. */
