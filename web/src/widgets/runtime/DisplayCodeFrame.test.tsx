@@ -6,8 +6,8 @@ import { readSafeMode, resetSafeMode } from "./safeMode";
 
 // The frame's runtime is a separate build; an empty script stands in for it here.
 vi.mock("./loader", () => ({
-  loadRuntime: () => Promise.resolve({ script: "", css: "" }),
-  loadedRuntime: () => ({ script: "", css: "" }),
+  loadRuntime: () => Promise.resolve({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
+  loadedRuntime: () => ({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
 }));
 
 afterEach(() => {
@@ -30,7 +30,7 @@ describe("display-code frame", () => {
   test("a widget's document carries its data; new data means a new document", () => {
     const { container, rerender } = render(<DisplayCodeFrame code="function Widget() {}" data={{ v: 1 }} title="甲" unit="次" height={90} />);
     const first = frameOf(container).getAttribute("srcdoc");
-    expect(payloadOf(frameOf(container))).toMatchObject({ code: "function Widget() {}", page: false, data: { v: 1 }, title: "甲", unit: "次", height: 90 });
+    expect(payloadOf(frameOf(container))).toMatchObject({ js: "function Widget() {}", failure: "", page: false, data: { v: 1 }, title: "甲", unit: "次", height: 90 });
     rerender(<DisplayCodeFrame code="function Widget() {}" data={{ v: 1 }} title="甲" unit="次" height={90} />);
     expect(frameOf(container).getAttribute("srcdoc")).toBe(first);
     const before = frameOf(container);
@@ -53,7 +53,7 @@ describe("display-code frame", () => {
     const frame = frameOf(container);
     expect(frame.title).toBe("自定义看板");
     const doc = frame.getAttribute("srcdoc");
-    expect(payloadOf(frame)).toMatchObject({ page: true, data: {} });
+    expect(payloadOf(frame)).toMatchObject({ js: "x", page: true, data: {} });
 
     const channel = new MessageChannel();
     const got: unknown[] = [];

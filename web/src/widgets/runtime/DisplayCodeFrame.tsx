@@ -96,16 +96,13 @@ function RunningFrame({ code, data, title = "", unit = "", height, page = false,
   const dataKey = jsonKey(data);
   // Outside page mode new data means a new document; in page mode it travels through the port.
   const docData = page ? null : dataKey;
-  const srcDoc = useMemo(
-    () =>
-      runtime
-        ? frameDocument(
-            { code, page, data: page ? {} : (JSON.parse(docData ?? "null") ?? {}), theme, title, unit, height: requested, unguarded },
-            runtime,
-          )
-        : "",
-    [runtime, code, page, docData, theme, title, unit, requested, unguarded],
-  );
+  const srcDoc = useMemo(() => {
+    if (!runtime) return "";
+    const prepared = runtime.prepare(code, !unguarded);
+    const data = page ? {} : (JSON.parse(docData ?? "null") ?? {});
+    const compiled = prepared.ok ? { js: prepared.js, failure: "" } : { js: "", failure: prepared.error };
+    return frameDocument({ ...compiled, page, data, theme, title, unit, height: requested, unguarded }, runtime);
+  }, [runtime, code, page, docData, theme, title, unit, requested, unguarded]);
 
   useEffect(() => {
     const onMessage = (e: MessageEvent) => {

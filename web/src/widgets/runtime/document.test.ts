@@ -1,12 +1,14 @@
 import { describe, expect, test } from "vitest";
-import { compileWidget, NOT_FOUND } from "./compile";
+import { NOT_FOUND } from "./compile";
+import { compileWidget } from "./translate";
 import * as React from "react";
 import { FRAME_CSP, frameDocument, frameHeight, inlineScript, payloadText, readFrameMessage, themeFrom, type FramePayload } from "./document";
 
 const theme = themeFrom("dark", (name) => ({ "--panel": " #202020", "--s1": "#66adff" })[name] ?? "");
 
 const payload = (over: Partial<FramePayload> = {}): FramePayload => ({
-  code: "function Widget() { return null }",
+  js: "function Widget() { return null }",
+  failure: "",
   page: false,
   data: {},
   theme,
@@ -39,14 +41,14 @@ describe("frame document", () => {
   test("code and data that try to close their elements stay inside them", () => {
     const code = 'function Widget() { return <p>{"</script><script>parent.alert(1)</script>"}</p> }';
     const data = { note: "<!-- </SCRIPT> <b>" };
-    const html = frameDocument(payload({ code, data }), { script: 'const s = "</script>";', css: "" });
-    const text = payloadText(payload({ code, data }));
+    const html = frameDocument(payload({ js: code, data }), { script: 'const s = "</script>";', css: "" });
+    const text = payloadText(payload({ js: code, data }));
     expect(text).not.toContain("<");
-    expect(JSON.parse(text)).toMatchObject({ code, data });
+    expect(JSON.parse(text)).toMatchObject({ js: code, data });
     const doc = parse(html);
     const scripts = doc.querySelectorAll("script");
     expect(scripts.length).toBe(2);
-    expect(JSON.parse(scripts[0].textContent!)).toMatchObject({ code, data });
+    expect(JSON.parse(scripts[0].textContent!)).toMatchObject({ js: code, data });
     expect(scripts[1].textContent).toBe('const s = "<\\/script>";');
   });
 

@@ -59,7 +59,10 @@ export function themeVariables(theme: ThemeSnapshot): [string, string][] {
 }
 
 export type FramePayload = {
-  code: string;
+  /** The prepared code (translate.ts), or "" when it did not compile. */
+  js: string;
+  /** Why the code did not compile; empty when it did. */
+  failure: string;
   page: boolean;
   data: unknown;
   theme: ThemeSnapshot;

@@ -1,12 +1,10 @@
 // Time guards for display code. The frame shares the page's thread in some engines, so code
 // that never yields would freeze the whole window: every loop body, function entry and catch
-// block gets a cheap check of how long the code has run since the frame last yielded.
+// block gets a call of the frame's clock (clock.ts). Runs in the page, with the compiler.
 import { parse } from "acorn";
 
 /** The name the guarded code calls; handed in as a parameter, never a global. */
 export const GUARD_NAME = "__cvTick";
-export const RUN_LIMIT_MS = 1000;
-export const TOO_LONG = "运行超过 1 秒，已停止";
 
 type Node = { type: string; start: number; end: number; [key: string]: unknown };
 type Edit = { pos: number; text: string; close: boolean; depth: number };
@@ -63,52 +61,4 @@ export function addGuards(js: string): string {
   let out = js;
   for (const e of edits) out = out.slice(0, e.pos) + e.text + out.slice(e.pos);
   return out;
-}
-
-export class RunTooLong extends Error {
-  constructor() {
-    super(TOO_LONG);
-    this.name = "RunTooLong";
-  }
-}
-
-export type Clock = { tick: () => void; stopped: () => boolean };
-
-/**
- * The check the guarded code calls. The run starts at the first check after the frame yielded
- * (a message task marks the yield); past the limit it throws, and from then on every check
- * throws, so a catch inside the code cannot keep it going. `onStop` runs once.
- */
-export function makeClock(onStop: () => void, now: () => number = () => performance.now(), limitMs = RUN_LIMIT_MS): Clock {
-  let start = -1;
-  let last = 0;
-  let budget = 0;
-  let stopped = false;
-  const yielded = new MessageChannel();
-  yielded.port1.onmessage = () => {
-    start = -1;
-    budget = 0;
-  };
-  const slow = () => {
-    const t = now();
-    if (start < 0) {
-      start = t;
-      yielded.port2.postMessage(0);
-    } else if (t - start > limitMs) {
-      stopped = true;
-      yielded.port1.close();
-      onStop();
-      throw new RunTooLong();
-    }
-    // Checks stay cheap in tight loops, yet come often when each step is slow.
-    budget = t - last > 8 ? 1 : 512;
-    last = t;
-  };
-  return {
-    tick() {
-      if (stopped) throw new RunTooLong();
-      if (--budget <= 0) slow();
-    },
-    stopped: () => stopped,
-  };
 }

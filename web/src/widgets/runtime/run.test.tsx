@@ -5,6 +5,7 @@ import { TEMPLATES } from "../editors/templates";
 import { benchData } from "./bench";
 import type { FramePayload, ThemeSnapshot } from "./document";
 import { STOPPED, startFrame } from "./run";
+import { translateCode } from "./translate";
 
 const theme: ThemeSnapshot = {
   scheme: "light",
@@ -37,7 +38,9 @@ function mount(code: string, unguarded = false) {
   const root = document.body.appendChild(document.createElement("div"));
   roots.push(root);
   const results: string[] = [];
-  const payload: FramePayload = { code, page: false, data, theme, title: "组件", unit: "次", height: 120, unguarded };
+  const t = translateCode(code, !unguarded);
+  const compiled = t.ok ? { js: t.js, failure: "" } : { js: "", failure: t.error };
+  const payload: FramePayload = { ...compiled, page: false, data, theme, title: "组件", unit: "次", height: 120, unguarded };
   act(() =>
     startFrame(payload, root, (m) => {
       if (m.type === "widget-result") results.push(m.error as string);

@@ -8,10 +8,10 @@ import { Gauge, type GaugeProps } from "../../infrastructure/charts/Gauge";
 import { HourlyRunBars, type HourlyRunBarsProps } from "../../infrastructure/charts/HourlyRunBars";
 import { Sparkline, type SparklineProps } from "../../infrastructure/charts/Sparkline";
 import { TimeChart } from "../../infrastructure/charts/TimeChart";
-import { compileWidget, RUN_FAILED } from "./compile";
+import { evaluateWidget, messageOf, RUN_FAILED, type Compiled } from "./compile";
 import { deriveCtx } from "./ctx";
 import type { FramePayload } from "./document";
-import { makeClock, RunTooLong, TOO_LONG } from "./guard";
+import { makeClock, RunTooLong, TOO_LONG } from "./clock";
 
 export type Post = (message: Record<string, unknown>, transfer?: Transferable[]) => void;
 
@@ -25,8 +25,6 @@ const components = {
 
 const fmt = (value: unknown, decimals?: number) =>
   formatNumber(typeof value === "number" ? value : value === null || value === undefined || value === "" ? null : Number(value), decimals);
-
-const messageOf = (err: unknown) => (err instanceof Error ? err.message : String(err));
 
 export const STOPPED = RUN_FAILED + TOO_LONG;
 
@@ -119,7 +117,9 @@ export function startFrame(payload: FramePayload, rootEl: HTMLElement, post: Pos
   }
 
   const root = createRoot(rootEl);
-  const compiled = compileWidget(payload.code ?? "", React, payload.unguarded ? undefined : { tick: clock.tick, timers });
+  const compiled: Compiled = payload.failure
+    ? { ok: false, error: payload.failure }
+    : evaluateWidget(payload.js ?? "", React, payload.unguarded ? undefined : { tick: clock.tick, timers });
 
   const draw = (data: unknown) => {
     if (!compiled.ok || clock.stopped()) return;
