@@ -22,6 +22,11 @@ struct Watch {
   guint timer = 0;
   guint retry = 0;
   gint64 ping_sent = 0;           // the unanswered ping, 0 when none is out
+  guint64 sent = 0;               // pings sent, and answered (one is out at a time)
+  guint64 answered = 0;
+  // While a script dialog (alert, confirm) waits for the user the page cannot
+  // answer, and that is no hang: pings sent up to this count are not timed.
+  guint64 dialog_until = 0;
   gint64 unresponsive_since = 0;  // as WebKit reports it, 0 while it answers
   bool loaded = false;            // counting starts once a new document is there
   guint probe = 0;
@@ -41,14 +46,25 @@ void OnPong(GObject* source, GAsyncResult* result, gpointer data) {
   const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   if (error) g_error_free(error);
   // Cancelled means the page is gone, and `data` with it. A failed script still means an answer.
-  if (!cancelled) static_cast<Watch*>(data)->ping_sent = 0;
+  if (cancelled) return;
+  auto* w = static_cast<Watch*>(data);
+  w->ping_sent = 0;
+  w->answered++;
+}
+
+gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
+  auto* w = static_cast<Watch*>(data);
+  // The first ping the page answers after this one was sent comes after the dialog closed.
+  w->dialog_until = w->sent + 1;
+  return FALSE;  // the default dialog
 }
 
 gboolean OnTick(gpointer data) {
   auto* w = static_cast<Watch*>(data);
   if (!w->loaded) return G_SOURCE_CONTINUE;
   const gint64 now = g_get_monotonic_time();
-  const bool silent = w->ping_sent && now - w->ping_sent >= kLimitUs;
+  const bool dialog = w->answered < w->dialog_until;
+  const bool silent = !dialog && w->ping_sent && now - w->ping_sent >= kLimitUs;
   const bool flagged = w->unresponsive_since && now - w->unresponsive_since >= kLimitUs;
   if (silent || flagged) {
     w->page->shell->RecoverPage(w->page, kSafeModeUnresponsive);
@@ -56,6 +72,7 @@ gboolean OnTick(gpointer data) {
   }
   if (!w->ping_sent) {
     w->ping_sent = now;
+    w->sent++;
     webkit_web_view_evaluate_javascript(w->page->view, "0", -1, kWorld, nullptr, w->cancel, OnPong, w);
   }
   return G_SOURCE_CONTINUE;
@@ -138,6 +155,7 @@ void WatchPage(PageRec* page) {
   page->watch = w;
   g_signal_connect(page->view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsive), w);
   g_signal_connect(page->view, "load-changed", G_CALLBACK(OnLoad), w);
+  g_signal_connect(page->view, "script-dialog", G_CALLBACK(OnScriptDialog), w);
   w->timer = g_timeout_add(kPingMs, OnTick, w);
 #ifdef CORVANE_AUTOMATION
   const char* probe = std::getenv("CORVANE_TEST_PAGE_PROBE");

@@ -147,6 +147,14 @@ const checks = [
     await waitFor("the built-in layout", () => visible(".cv-pb-design-failed", DESIGN_FAILED), 10_000);
   }],
 
+  ["a confirm dialog left open is no hang: the page stays", async () => {
+    await run(`window.__stay = 1; setTimeout(() => { window.__answer = confirm("继续？"); }, 50); return 1`);
+    // No driver call meanwhile: the driver would answer the dialog itself.
+    await sleep(7500);
+    await session.wd("POST", session.s("/alert/accept"), {});
+    await waitFor("the answered dialog", () => run(`return window.__stay === 1 && window.__answer === true`));
+  }],
+
   ["a page frozen outside the guards is reloaded in safe mode within 10 s, paused, with the notice", async () => {
     await openBoard("calm");
     await waitFor("the drawn board", async () => (await frameText()) === "看板已绘制", 20_000);
