@@ -331,6 +331,12 @@ describe("the demo's widgets and the editors", () => {
     expect(await save.isDisabled()).toBe(true);
     expect(await previewFrame.count()).toBe(1);
 
+    // Code that never ends is stopped by its guard and refused like any failing render.
+    await code.fill("function Widget() { let n = 0; while (n >= 0) n++; return null; }");
+    await preview.click();
+    await expect.poll(() => errorBox.textContent(), { timeout: 15_000 }).toBe("组件运行出错：运行超过 1 秒，已停止");
+    expect(await save.isDisabled()).toBe(true);
+
     await code.fill('function Widget({ ctx }) { return <b>新版 {ctx.fmt(ctx.metric("paid_users"))}</b> }');
     await preview.click();
     await expect.poll(() => save.isEnabled(), { timeout: 15_000 }).toBe(true);
