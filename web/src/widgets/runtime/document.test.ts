@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
-import { NOT_FOUND } from "./compile";
-import { compileWidget } from "./translate";
+import { evaluateWidget, NOT_FOUND } from "./compile";
+import { translateCode } from "./translate";
 import * as React from "react";
 import { FRAME_CSP, frameDocument, frameHeight, inlineScript, payloadText, readFrameMessage, themeFrom, type FramePayload } from "./document";
 
@@ -17,6 +17,12 @@ const payload = (over: Partial<FramePayload> = {}): FramePayload => ({
   height: null,
   ...over,
 });
+
+// What a frame does with a source: the page translates it, the frame evaluates it.
+function compileWidget(code: string, react: unknown) {
+  const t = translateCode(code, false);
+  return t.ok ? evaluateWidget(t.js, react) : t;
+}
 
 function parse(html: string) {
   return new DOMParser().parseFromString(html, "text/html");

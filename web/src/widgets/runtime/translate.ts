@@ -1,7 +1,7 @@
 // Display source (JSX/TypeScript) to the plain script a frame evaluates. Runs in the page,
 // once per source, inside the runtime's on-demand chunk: the frames then carry no compiler.
 import { transform } from "sucrase";
-import { COMPILE_FAILED, evaluateWidget, HOOKS, messageOf, type Compiled, type GuardHooks } from "./compile";
+import { COMPILE_FAILED, HOOKS, messageOf } from "./compile";
 import { addGuards, GUARD_NAME } from "./guard";
 
 // The appended line names `Widget` only through typeof, so code without it still evaluates.
@@ -44,10 +44,4 @@ export function prepareCode(code: string, guarded: boolean): Translated {
     cache.set(key, t);
   }
   return t;
-}
-
-/** Translation and evaluation in one step, as a frame does them. */
-export function compileWidget(code: string, react: unknown, guard?: GuardHooks): Compiled {
-  const t = translateCode(code, !!guard);
-  return t.ok ? evaluateWidget(t.js, react, guard) : t;
 }
