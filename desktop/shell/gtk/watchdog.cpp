@@ -1,6 +1,6 @@
 // Keeps a runaway page from freezing the window for good. Display code runs on
 // the page's own thread here, so the shell watches the page: WebKit's own
-// responsiveness flag and a ping of its own every second. A page that has not
+// responsiveness flag and a ping of its own twice a second. A page that has not
 // answered for 5 s loses its web process; a web process that ended (a crash,
 // or the memory limit below) comes back the same way: the page reloads in
 // safe mode (see shell/safe_mode.h).
@@ -34,7 +34,7 @@ struct Watch {
 
 namespace {
 
-constexpr guint kPingMs = 1000;
+constexpr guint kPingMs = 500;
 constexpr gint64 kLimitUs = gint64{kUnresponsiveLimitMs} * 1000;
 // A page that takes its process down again at once waits this long before the next try.
 constexpr guint kRetrySeconds = 10;
