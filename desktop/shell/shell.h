@@ -112,6 +112,9 @@ struct ShellOptions {
   bool automation = false;  // accept a WebDriver session
 };
 
+// Every backend also watches its pages: one that has not answered for
+// kUnresponsiveLimitMs, or whose engine process ended (a crash, its memory
+// limit), is loaded again in safe mode (shell/safe_mode.h).
 class Shell {
  public:
   virtual ~Shell() = default;

@@ -135,6 +135,17 @@ function Widget({ ctx }: { ctx: any }) {
     await screenshot(page, "public-board-sample-code");
   });
 
+  test.each([
+    ["a loop that never ends", "function Widget() { for (;;) {} }"],
+    ["a loop in an effect", "function Widget() { React.useEffect(() => { while (true) {} }, []); return <b>x</b>; }"],
+  ])("runaway page code (%s) is stopped by its guard and the built-in layout comes back", async (_name, code) => {
+    await open("/status#demo_code", { boards: [{ ...SAMPLE, design: { code } }] });
+    await page.getByText("自定义看板运行失败，已切换到默认布局。").waitFor();
+    await page.getByRole("heading", { name: "服务可用性" }).waitFor();
+    // The page itself kept answering throughout.
+    expect(await page.evaluate(() => 1)).toBe(1);
+  });
+
   test("page code that throws falls back to the built-in layout; a failing card falls back alone", async () => {
     const design = {
       code: "function Widget() { throw new Error('坏了'); }",

@@ -279,6 +279,23 @@ describe("the demo's widgets and the editors", () => {
     await expect.poll(() => frame.locator("svg path").count()).toBeGreaterThan(0);
   });
 
+  test("safe mode holds the widget back at its height until \"恢复运行\"; the flag leaves the address", async () => {
+    for (const [dark, narrow] of [[false, false], [true, false], [false, true], [true, true]]) {
+      await open("demo", "/projects/" + PROJECT + "?safe-mode=unresponsive", { dark, narrow });
+      const held = paid().locator(".cv-dcf-paused");
+      await held.getByText("自定义组件已暂停：页面曾失去响应").waitFor();
+      await page.getByText("页面曾失去响应，已暂停自定义组件").waitFor();
+      expect(await paid().locator("iframe").count()).toBe(0);
+      expect(new URL(page.url()).search).toBe("");
+      await screenshot(page, `widgets-safe-mode-${dark ? "dark" : "light"}-${narrow ? "narrow" : "wide"}`);
+      await page.context().close();
+    }
+    await open("demo", "/projects/" + PROJECT + "?safe-mode=unresponsive");
+    await paid().getByRole("button", { name: "恢复运行" }).click();
+    const frame = paid().frameLocator("iframe").locator("#root");
+    await expect.poll(() => frame.textContent({ timeout: 15_000 }), { timeout: 15_000 }).toContain("13.8%");
+  });
+
   test("the view editor previews, refuses to save a failing preview, and saves a good one", async () => {
     await open("demo", "/projects/" + PROJECT);
     await pickFromMenu(paid(), "自定义组件");
@@ -313,6 +330,12 @@ describe("the demo's widgets and the editors", () => {
     await page.waitForTimeout(300);
     await expect.poll(() => save.isDisabled()).toBe(true);
     await expect.poll(() => previewFrame.count()).toBe(1);
+
+    // Code that never ends is stopped by its guard and refused like any failing render.
+    await code.fill("function Widget() { let n = 0; while (n >= 0) n++; return null; }");
+    await preview.click();
+    await expect.poll(() => errorBox.textContent(), { timeout: 15_000 }).toBe("组件运行出错：运行超过 1 秒，已停止");
+    expect(await save.isDisabled()).toBe(true);
 
     await code.fill('function Widget({ ctx }) { return <b>新版 {ctx.fmt(ctx.metric("paid_users"))}</b> }');
     await preview.click();

@@ -140,17 +140,6 @@ gboolean PageOnRelease(GtkWidget*, GdkEventButton* event, gpointer page) {
   return FALSE;
 }
 
-void PageOnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer page) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  // Bring the page back instead of leaving a dead window, but do not spin
-  // when the page takes its process down again at once.
-  auto* p = static_cast<PageRec*>(page);
-  gint64 now = g_get_monotonic_time();
-  if (p->last_crash && now - p->last_crash < 10 * G_USEC_PER_SEC) return;
-  p->last_crash = now;
-  webkit_web_view_reload(view);
-}
-
 void PageOnClose(WebKitWebView*, gpointer page) {
   auto* p = static_cast<PageRec*>(page);
   if (p->window && p->window->window) gtk_widget_destroy(GTK_WIDGET(p->window->window));
@@ -232,7 +221,10 @@ void GtkShell::Startup() {
                                                                     "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
   g_free(cache_dir);
-  context_ = webkit_web_context_new_with_website_data_manager(data);
+  WebKitMemoryPressureSettings* memory = NewMemorySettings(options_.automation);
+  context_ = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(data);
   webkit_web_context_register_uri_scheme(context_, std::string(kPageScheme).c_str(), OnScheme, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);

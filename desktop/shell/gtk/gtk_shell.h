@@ -23,6 +23,7 @@ namespace corvane::shell::gtk {
 
 class GtkShell;
 struct PageRec;
+struct Watch;
 
 inline constexpr int kButtonWidth = 46;
 inline constexpr int kButtonHeight = 32;
@@ -70,6 +71,7 @@ struct PageRec {
   double zoom = 1.0;
   GdkEvent* last_press = nullptr;  // primary button, while it is down
   gint64 last_crash = 0;
+  Watch* watch = nullptr;  // watchdog.cpp
 };
 
 class GtkShell final : public Shell {
@@ -112,6 +114,8 @@ class GtkShell final : public Shell {
   void Activate();
   // At the end of the application, before the process exits or relaunches.
   void LeaveBus();
+  // Reloads the page in safe mode, ending its web process first when it is stuck.
+  void RecoverPage(PageRec* page, std::string_view reason);
 
  private:
   // Runs fn on the event loop, later; callable from any thread.
@@ -159,5 +163,10 @@ gboolean PageOnPress(GtkWidget*, GdkEventButton*, gpointer);
 gboolean PageOnRelease(GtkWidget*, GdkEventButton*, gpointer);
 void PageOnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
 void PageOnClose(WebKitWebView*, gpointer);
+
+// watchdog.cpp: a page that stops answering or loses its web process comes back in safe mode.
+void WatchPage(PageRec* page);
+void StopWatching(PageRec* page);
+WebKitMemoryPressureSettings* NewMemorySettings(bool automation);
 
 }  // namespace corvane::shell::gtk

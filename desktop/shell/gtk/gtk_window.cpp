@@ -310,6 +310,7 @@ Result<WindowAndPage> GtkShell::NewWindow(const WindowOptions& o) {
   g_signal_connect(p->view, "button-release-event", G_CALLBACK(PageOnRelease), p);
   g_signal_connect(p->view, "web-process-terminated", G_CALLBACK(PageOnTerminated), p);
   g_signal_connect(p->view, "close", G_CALLBACK(PageOnClose), p);
+  WatchPage(p);
 #ifdef CORVANE_AUTOMATION
   if (const char* sel = std::getenv("CORVANE_BENCH_FIRST_PAINT"); sel && *sel) {
     g_signal_connect(p->view, "load-changed", G_CALLBACK(OnLoadChanged), this);
@@ -469,6 +470,7 @@ void GtkShell::SaveNow(WindowRec* w) {
 void GtkShell::WindowDestroyed(WindowRec* w) {
   SaveNow(w);
   if (PageRec* p = w->page) {
+    StopWatching(p);
     g_signal_handlers_disconnect_by_data(p->content, p);
     g_signal_handlers_disconnect_by_data(p->view, p);
     g_object_unref(p->content);

@@ -1,5 +1,6 @@
 // A board of 12 custom widgets: time from the first render until every frame reported its
-// first result. The runtime chunk arrives on demand, as on a real board.
+// first result. The runtime chunk arrives on demand, as on a real board. "?guards=off" runs the
+// same board without the display code's time guards, for their cost.
 import { createRoot } from "react-dom/client";
 import { DisplayCodeFrame } from "../../src/widgets/runtime/DisplayCodeFrame";
 import { now } from "./measure";
@@ -16,6 +17,8 @@ const CODE = `function Widget({ ctx }) {
     </div>
   );
 }`;
+
+const unguarded = new URLSearchParams(location.search).get("guards") === "off";
 
 const START = 1_700_000_000;
 const data = (k: number) => ({
@@ -34,7 +37,7 @@ const data = (k: number) => ({
     createRoot(document.getElementById("root")!).render(
       <div style={{ display: "grid", gridTemplateColumns: "repeat(4, 300px)", gap: 12 }}>
         {Array.from({ length: 12 }, (_, k) => (
-          <DisplayCodeFrame key={k} code={CODE} data={data(k)} title={"组件 " + (k + 1)} onResult={done} />
+          <DisplayCodeFrame key={k} code={CODE} data={data(k)} title={"组件 " + (k + 1)} onResult={done} unguarded={unguarded} />
         ))}
       </div>,
     );

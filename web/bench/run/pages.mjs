@@ -91,11 +91,13 @@ async function map() {
 }
 
 async function widgets() {
+  // Guarded and unguarded boards alternate within each run, so both see the same machine.
   const runs = await repeat(async () => {
     const ours = await onPage("widgets", () => window.benchWidgets());
     if (ours.errors.length) throw new Error("widget board: " + ours.errors[0]);
+    const plain = await onPage("widgets?guards=off", () => window.benchWidgets());
     const base = await onPage("frames-base", () => window.benchWidgets());
-    return { ours: ours.ms, base: base.ms };
+    return { ours: ours.ms, plain: plain.ms, base: base.ms };
   });
   const m = medians(runs);
   figure({
@@ -105,6 +107,15 @@ async function widgets() {
     baseline: m.base,
     baselineName: "12 bare sandboxed frames",
     target: "—",
+  });
+  figure({
+    name: "custom widgets: board of 12, time guards on",
+    value: m.ours,
+    unit: "ms",
+    baseline: m.plain,
+    baselineName: "same board, guards off",
+    target: "≤ 1.1× guards off",
+    maxRatio: 1.1,
   });
 }
 

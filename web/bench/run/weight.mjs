@@ -98,20 +98,23 @@ try {
     max: 0,
   });
 
-  // The display-code runtime: its own chunk, fetched the first time a frame is shown.
+  // The display-code runtime: the frame's script and the page-side compiler (with the guards'
+  // parser), chunks of their own fetched the first time a frame is shown.
   const assets = readdirSync(path.join(WEB_DIST, "assets")).filter((f) => f.endsWith(".js"));
   const runtime = assets.find((f) => f.includes("cv-display-runtime"));
+  const compiler = assets.find((f) => f.startsWith("translate-"));
   if (runtime) {
-    const file = "/assets/" + runtime;
-    const out = initial.has(file) || home.files.includes(file);
+    const files = [runtime, compiler].filter(Boolean).map((f) => "/assets/" + f);
+    const out = files.some((file) => initial.has(file) || home.files.includes(file));
     figure({
-      name: "custom widgets: display runtime (gzip)",
-      value: kib(gz(readFileSync(path.join(WEB_DIST, file)))),
+      name: `custom widgets: display runtime (gzip, ${files.length} chunks)`,
+      value: kib(files.reduce((sum, file) => sum + gz(readFileSync(path.join(WEB_DIST, file))), 0)),
       unit: "KiB",
       baseline: kib(floor.gzip),
       baselineName: "React + ReactDOM alone",
       target: "out of the initial load" + (out ? " (it is in it)" : ""),
       ok: !out,
+      files,
     });
   } else {
     figure({ name: "custom widgets: display runtime (gzip)", pending: "no runtime chunk in the built page", target: "out of the initial load" });

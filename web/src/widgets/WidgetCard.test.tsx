@@ -30,8 +30,8 @@ vi.mock("../foundation/api/request", async (importOriginal) => {
 });
 // The frame's runtime is a separate build; here an empty script stands in for it.
 vi.mock("./runtime/loader", () => ({
-  loadRuntime: () => Promise.resolve({ script: "", css: "" }),
-  loadedRuntime: () => ({ script: "", css: "" }),
+  loadRuntime: () => Promise.resolve({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
+  loadedRuntime: () => ({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
 }));
 // The architecture map has its own tests; a marker is enough here.
 vi.mock("../infrastructure/map", () => ({

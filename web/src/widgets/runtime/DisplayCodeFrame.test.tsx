@@ -1,14 +1,20 @@
-import { act, cleanup, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
+import { clearNotices, currentNotices } from "../../foundation/display/notices";
 import { DisplayCodeFrame } from "./DisplayCodeFrame";
+import { readSafeMode, resetSafeMode } from "./safeMode";
 
 // The frame's runtime is a separate build; an empty script stands in for it here.
 vi.mock("./loader", () => ({
-  loadRuntime: () => Promise.resolve({ script: "", css: "" }),
-  loadedRuntime: () => ({ script: "", css: "" }),
+  loadRuntime: () => Promise.resolve({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
+  loadedRuntime: () => ({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
 }));
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  resetSafeMode();
+  clearNotices();
+});
 
 const frameOf = (c: HTMLElement) => c.querySelector("iframe")!;
 const payloadOf = (frame: HTMLIFrameElement) => {
@@ -24,7 +30,7 @@ describe("display-code frame", () => {
   test("a widget's document carries its data; new data means a new document", () => {
     const { container, rerender } = render(<DisplayCodeFrame code="function Widget() {}" data={{ v: 1 }} title="甲" unit="次" height={90} />);
     const first = frameOf(container).getAttribute("srcdoc");
-    expect(payloadOf(frameOf(container))).toMatchObject({ code: "function Widget() {}", page: false, data: { v: 1 }, title: "甲", unit: "次", height: 90 });
+    expect(payloadOf(frameOf(container))).toMatchObject({ js: "function Widget() {}", failure: "", page: false, data: { v: 1 }, title: "甲", unit: "次", height: 90 });
     rerender(<DisplayCodeFrame code="function Widget() {}" data={{ v: 1 }} title="甲" unit="次" height={90} />);
     expect(frameOf(container).getAttribute("srcdoc")).toBe(first);
     const before = frameOf(container);
@@ -47,7 +53,7 @@ describe("display-code frame", () => {
     const frame = frameOf(container);
     expect(frame.title).toBe("自定义看板");
     const doc = frame.getAttribute("srcdoc");
-    expect(payloadOf(frame)).toMatchObject({ page: true, data: {} });
+    expect(payloadOf(frame)).toMatchObject({ js: "x", page: true, data: {} });
 
     const channel = new MessageChannel();
     const got: unknown[] = [];
@@ -61,5 +67,35 @@ describe("display-code frame", () => {
     unmount();
     expect(close).toHaveBeenCalled();
     channel.port2.close();
+  });
+});
+
+describe("safe mode", () => {
+  test("the address flag turns it on once, leaves the address and shows one notice", () => {
+    window.history.replaceState(null, "", "/overview?tab=1&safe-mode=1#w2");
+    readSafeMode();
+    readSafeMode();
+    expect(window.location.pathname + window.location.search + window.location.hash).toBe("/overview?tab=1#w2");
+    expect(currentNotices().map((n) => n.text)).toEqual(["页面曾失去响应，已暂停自定义组件"]);
+    const { container } = render(<DisplayCodeFrame code="a" height={150} />);
+    expect(container.querySelector("iframe")).toBeNull();
+  });
+
+  test("every frame waits at its own height; resuming one runs only that one", () => {
+    resetSafeMode(true);
+    const { container } = render(
+      <>
+        <DisplayCodeFrame code="function Widget() { return 1; }" title="甲" height={150} />
+        <DisplayCodeFrame code="function Widget() { return 2; }" title="乙" />
+      </>,
+    );
+    const paused = [...container.querySelectorAll<HTMLElement>(".cv-dcf-paused")];
+    expect(paused.map((p) => [p.textContent, p.style.height])).toEqual([
+      ["自定义组件已暂停：页面曾失去响应恢复运行", "150px"],
+      ["自定义组件已暂停：页面曾失去响应恢复运行", "120px"],
+    ]);
+    fireEvent.click(screen.getAllByRole("button", { name: "恢复运行" })[0]);
+    expect(payloadOf(frameOf(container)).title).toBe("甲");
+    expect(container.querySelectorAll(".cv-dcf-paused").length).toBe(1);
   });
 });

@@ -1,6 +1,6 @@
 // The sandboxed frame that runs display code. The code runs with an opaque origin and a policy
 // that forbids every request; the page hears from it only through counted messages.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { errorMessage } from "../../foundation/display/errorLine";
 import {
   INITIAL_REPORTED_HEIGHT,
@@ -12,7 +12,9 @@ import {
   readFrameMessage,
 } from "./document";
 import { loadRuntime, loadedRuntime, type Runtime } from "./loader";
+import { isPaused, onResume, PAUSED_TEXT, RESUME_LABEL, resume } from "./safeMode";
 import { useThemeSnapshot } from "./theme";
+import "./paused.css";
 
 export type DisplayCodeFrameProps = {
   /** The display source (JSX defining `Widget`). */
@@ -28,6 +30,8 @@ export type DisplayCodeFrameProps = {
   /** The empty text once the code rendered, else an error text of at most 300 characters. */
   onResult?: (error: string) => void;
   className?: string;
+  /** Runs the code without its time guards; only for measuring what they cost. */
+  unguarded?: boolean;
 };
 
 const LOAD_FAILED = "组件运行环境加载失败：";
@@ -57,7 +61,26 @@ const jsonKey = (v: unknown) => {
   }
 };
 
-export function DisplayCodeFrame({ code, data, title = "", unit = "", height, page = false, onResult, className }: DisplayCodeFrameProps) {
+export function DisplayCodeFrame(props: DisplayCodeFrameProps) {
+  const key = props.code + "\0" + (props.title ?? "");
+  const paused = useSyncExternalStore(onResume, () => isPaused(key));
+  if (!paused) return <RunningFrame {...props} />;
+  const requested = typeof props.height === "number" && Number.isFinite(props.height) ? props.height : null;
+  return (
+    <div
+      className={"cv-dcf-paused" + (props.className ? " " + props.className : "")}
+      role="status"
+      style={{ height: frameHeight(requested ?? INITIAL_REPORTED_HEIGHT, requested, !!props.page) }}
+    >
+      <span>{PAUSED_TEXT}</span>
+      <button type="button" className="cv-btn" onClick={() => resume(key)}>
+        {RESUME_LABEL}
+      </button>
+    </div>
+  );
+}
+
+function RunningFrame({ code, data, title = "", unit = "", height, page = false, onResult, className, unguarded }: DisplayCodeFrameProps) {
   const { runtime, error: loadError } = useRuntime();
   const theme = useThemeSnapshot();
   const frame = useRef<HTMLIFrameElement>(null);
@@ -73,16 +96,13 @@ export function DisplayCodeFrame({ code, data, title = "", unit = "", height, pa
   const dataKey = jsonKey(data);
   // Outside page mode new data means a new document; in page mode it travels through the port.
   const docData = page ? null : dataKey;
-  const srcDoc = useMemo(
-    () =>
-      runtime
-        ? frameDocument(
-            { code, page, data: page ? {} : (JSON.parse(docData ?? "null") ?? {}), theme, title, unit, height: requested },
-            runtime,
-          )
-        : "",
-    [runtime, code, page, docData, theme, title, unit, requested],
-  );
+  const srcDoc = useMemo(() => {
+    if (!runtime) return "";
+    const prepared = runtime.prepare(code, !unguarded);
+    const data = page ? {} : (JSON.parse(docData ?? "null") ?? {});
+    const compiled = prepared.ok ? { js: prepared.js, failure: "" } : { js: "", failure: prepared.error };
+    return frameDocument({ ...compiled, page, data, theme, title, unit, height: requested, unguarded }, runtime);
+  }, [runtime, code, page, docData, theme, title, unit, requested, unguarded]);
 
   useEffect(() => {
     const onMessage = (e: MessageEvent) => {

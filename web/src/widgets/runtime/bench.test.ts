@@ -3,8 +3,8 @@ import { afterEach, expect, test, vi } from "vitest";
 import { mountCustomWidgets, mountPlainWidgets } from "./bench";
 
 vi.mock("./loader", () => ({
-  loadRuntime: () => Promise.resolve({ script: "", css: "" }),
-  loadedRuntime: () => ({ script: "", css: "" }),
+  loadRuntime: () => Promise.resolve({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
+  loadedRuntime: () => ({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
 }));
 
 afterEach(() => {

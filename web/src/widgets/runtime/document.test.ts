@@ -1,12 +1,14 @@
 import { describe, expect, test } from "vitest";
-import { compileWidget, NOT_FOUND } from "./compile";
+import { evaluateWidget, NOT_FOUND } from "./compile";
+import { translateCode } from "./translate";
 import * as React from "react";
 import { FRAME_CSP, frameDocument, frameHeight, inlineScript, payloadText, readFrameMessage, themeFrom, type FramePayload } from "./document";
 
 const theme = themeFrom("dark", (name) => ({ "--panel": " #202020", "--s1": "#66adff" })[name] ?? "");
 
 const payload = (over: Partial<FramePayload> = {}): FramePayload => ({
-  code: "function Widget() { return null }",
+  js: "function Widget() { return null }",
+  failure: "",
   page: false,
   data: {},
   theme,
@@ -15,6 +17,12 @@ const payload = (over: Partial<FramePayload> = {}): FramePayload => ({
   height: null,
   ...over,
 });
+
+// What a frame does with a source: the page translates it, the frame evaluates it.
+function compileWidget(code: string, react: unknown) {
+  const t = translateCode(code, false);
+  return t.ok ? evaluateWidget(t.js, react) : t;
+}
 
 function parse(html: string) {
   return new DOMParser().parseFromString(html, "text/html");
@@ -39,14 +47,14 @@ describe("frame document", () => {
   test("code and data that try to close their elements stay inside them", () => {
     const code = 'function Widget() { return <p>{"</script><script>parent.alert(1)</script>"}</p> }';
     const data = { note: "<!-- </SCRIPT> <b>" };
-    const html = frameDocument(payload({ code, data }), { script: 'const s = "</script>";', css: "" });
-    const text = payloadText(payload({ code, data }));
+    const html = frameDocument(payload({ js: code, data }), { script: 'const s = "</script>";', css: "" });
+    const text = payloadText(payload({ js: code, data }));
     expect(text).not.toContain("<");
-    expect(JSON.parse(text)).toMatchObject({ code, data });
+    expect(JSON.parse(text)).toMatchObject({ js: code, data });
     const doc = parse(html);
     const scripts = doc.querySelectorAll("script");
     expect(scripts.length).toBe(2);
-    expect(JSON.parse(scripts[0].textContent!)).toMatchObject({ code, data });
+    expect(JSON.parse(scripts[0].textContent!)).toMatchObject({ js: code, data });
     expect(scripts[1].textContent).toBe('const s = "<\\/script>";');
   });
 

@@ -59,13 +59,18 @@ export function themeVariables(theme: ThemeSnapshot): [string, string][] {
 }
 
 export type FramePayload = {
-  code: string;
+  /** The prepared code (translate.ts), or "" when it did not compile. */
+  js: string;
+  /** Why the code did not compile; empty when it did. */
+  failure: string;
   page: boolean;
   data: unknown;
   theme: ThemeSnapshot;
   title: string;
   unit: string;
   height: number | null;
+  /** Runs the code without its time guards; only for measuring what they cost. */
+  unguarded?: boolean;
 };
 
 /** JSON for the payload element; no "<" survives, so nothing inside can close the element. */
