@@ -25,7 +25,13 @@ describe("event effects", () => {
       "alert, first firing",
       ev("alert", { projectId: "p1", status: "firing", count: 1, title: "CPU 过高" }),
       none,
-      { slow: [], fast: [["overview"], ["alerts"], ["project", "p1"]], notice: "告警：CPU 过高" },
+      { slow: [], fast: [["overview"], ["alerts"], ["project", "p1"]], notice: "告警：CPU 过高", opens: "/projects/p1/alerts" },
+    ],
+    [
+      "alert without a project, first firing",
+      ev("alert", { status: "firing", count: 1, title: "CPU 过高" }),
+      none,
+      { slow: [], fast: [["overview"], ["alerts"], ["project"]], notice: "告警：CPU 过高", opens: "/alerts" },
     ],
     ["changed external keys", ev("changed", { kind: "external-keys" }), none, { slow: [], fast: [["external-keys"]] }],
     ["changed", ev("changed", { kind: "settings" }), none, { slow: [], fast: [["overview"], ["project"], ["servers"], ["channels"], ["settings"], ["alerts"]] }],
@@ -130,7 +136,7 @@ describe("useLiveStream", () => {
     expect(notify).not.toHaveBeenCalled();
     emit({ type: "alert", data: { status: "firing", count: 1, title: "磁盘将满" } });
     await act(() => vi.advanceTimersByTimeAsync(0));
-    expect(notify).toHaveBeenCalledWith("告警：磁盘将满", "error");
+    expect(notify).toHaveBeenCalledWith("告警：磁盘将满", "error", expect.objectContaining({ onPress: expect.any(Function) }));
     unmount();
   });
 

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { QueryKey } from "@tanstack/react-query";
 import { notify } from "../display/notices";
 import { queryClient } from "./client";
@@ -8,7 +8,7 @@ export const SLOW_BATCH_MS = 5_000;
 export const FAST_BATCH_MS = 600;
 
 export type LiveEvent = { type: string; data: Record<string, unknown> };
-export type LiveEffects = { slow: QueryKey[]; fast: QueryKey[]; notice?: string };
+export type LiveEffects = { slow: QueryKey[]; fast: QueryKey[]; notice?: string; opens?: string };
 export type LiveContext = { hasData: (key: QueryKey) => boolean; visible: boolean };
 
 /** A name with an id; an empty id stands for the name alone, so every entry under it refreshes. */
@@ -49,7 +49,10 @@ export function liveEffects(ev: LiveEvent, ctx: LiveContext): LiveEffects {
     case "alert": {
       fast.push(["overview"], ["alerts"], liveKey("project", pid));
       const first = d.status === "firing" && d.count === 1;
-      return first ? { slow, fast, notice: "告警：" + (typeof d.title === "string" ? d.title : "") } : { slow, fast };
+      if (!first) return { slow, fast };
+      // Pressing the notice leads to where the alert can be handled: its project's alerts tab.
+      const opens = typeof pid === "string" && pid ? "/projects/" + encodeURIComponent(pid) + "/alerts" : "/alerts";
+      return { slow, fast, notice: "告警：" + (typeof d.title === "string" ? d.title : ""), opens };
     }
     case "changed":
       if (d.kind === "external-keys") fast.push(["external-keys"]);
@@ -98,8 +101,10 @@ function hasCachedData(key: QueryKey): boolean {
 }
 
 /** Runs the "/api/stream" reader while the frame is mounted and refreshes what its events touch. */
-export function useLiveStream(): { connected: boolean } {
+export function useLiveStream(open?: (path: string) => void): { connected: boolean } {
   const [connected, setConnected] = useState(false);
+  const opener = useRef(open);
+  opener.current = open;
   useEffect(() => {
     const slow = createBatcher(SLOW_BATCH_MS, invalidateAll);
     const fast = createBatcher(FAST_BATCH_MS, invalidateAll);
@@ -111,7 +116,10 @@ export function useLiveStream(): { connected: boolean } {
         const fx = liveEffects(ev, { hasData: hasCachedData, visible: document.visibilityState === "visible" });
         fx.slow.forEach((k) => slow.add(k));
         fx.fast.forEach((k) => fast.add(k));
-        if (fx.notice !== undefined) notify(fx.notice, "error");
+        if (fx.notice !== undefined) {
+          const to = fx.opens;
+          notify(fx.notice, "error", to ? { onPress: () => opener.current?.(to) } : {});
+        }
       },
       setConnected,
     );
