@@ -8,6 +8,13 @@ import { demoBackend, type DemoBackend } from "./standin/demo-backend";
 import { startStandin, type Standin } from "./standin/server";
 
 const KEY = "cv_e2e_bulk_key_0123";
+/** Both themes at a phone's and a desktop's width. */
+const SHOTS = [
+  ["light", 1360],
+  ["dark", 1360],
+  ["light", 390],
+  ["dark", 390],
+] as const;
 
 let browser: Browser;
 let pages: PageServer;
@@ -146,12 +153,7 @@ describe("alert centre", () => {
     await page.getByText("没有匹配的告警").waitFor();
   });
 
-  test.each([
-    ["light", 1360],
-    ["dark", 1360],
-    ["light", 390],
-    ["dark", 390],
-  ])("screenshot with a selection in the %s theme at %i px", async (theme, width) => {
+  test.each(SHOTS)("screenshot with a selection in the %s theme at %i px", async (theme, width) => {
     await open("/alerts?tab=all", { theme, width });
     await expect.poll(() => rows().count()).toBe(3);
     await row("sh-core-2 磁盘偏高").getByRole("checkbox").check();
@@ -240,12 +242,7 @@ describe("servers list", () => {
     }
   });
 
-  test.each([
-    ["light", 1360],
-    ["dark", 1360],
-    ["light", 390],
-    ["dark", 390],
-  ])("screenshot of a search in the %s theme at %i px", async (theme, width) => {
+  test.each(SHOTS)("screenshot of a search in the %s theme at %i px", async (theme, width) => {
     await open("/servers?q=%E4%BA%91", { theme, width });
     await expect.poll(() => page.locator(".cv-srv-tile").count()).toBe(2);
     await page.evaluate(() => document.fonts.ready);
@@ -281,13 +278,20 @@ describe("agent chat", () => {
     await chat.getByRole("button", { name: "复制为 Markdown" }).click();
     await page.locator(".cv-notice", { hasText: "已复制" }).waitFor();
     const text = await page.evaluate(() => navigator.clipboard.readText());
-    expect(text.startsWith("# ")).toBe(true);
-    expect(text).toContain("## 用户");
-    expect(text).toContain("## Agent");
-    const user = await chat.locator(".cv-msg-user").first().textContent();
-    expect(text).toContain((user ?? "").replace(/重新编辑$/, "").trim());
-    const steps = await chat.locator(".cv-step").count();
-    expect(text.split("\n").filter((l) => l.startsWith("- ")).length).toBeGreaterThanOrEqual(steps);
+    expect(text.startsWith("# 检查项目运行状况\n\n## 用户\n\n帮我检查一下所有项目的运行状况\n\n## Agent\n\n")).toBe(true);
+    // The answer keeps its Markdown; each step is one line; the thinking stays out.
+    expect(text).toContain("4 个项目中 **灵犀写作**");
+    expect(text.split("\n").filter((l) => l.startsWith("- "))).toEqual(["- cv_overview · 查看面板状态 · 完成", "- cv_tasks · prj_lingxi · 完成"]);
+    expect(text).not.toContain("先读取总控台概况");
+  });
+
+  test.each(SHOTS)("chat head with 复制为 Markdown in the %s theme at %i px", async (theme, width) => {
+    await open("/agent", { theme, width });
+    await page.locator(".cv-chat .cv-step-name").first().waitFor();
+    await page.getByRole("button", { name: "复制为 Markdown" }).waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    await expect.poll(() => page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+    await screenshot(page, `bulk-agent-head-${theme}-${width}`);
   });
 
   test("Escape in the composer stops a running reply; otherwise it still leaves full screen", async () => {

@@ -81,16 +81,16 @@ describe("Markdown copy", () => {
         "## 用户",
         "看看 hk-api-1 的负载",
         "## Agent",
-        "- 执行命令 · uptime && free -m · 完成\n- 扫描本机 Docker · 失败",
+        "- bash · uptime && free -m · 完成\n- cv_docker_scan · 扫描本机 Docker · 失败",
         "负载正常。\n\n| 指标 | 值 |\n|---|---|\n| CPU | 12% |",
         "> 模型 额度 将尽",
         "## 用户",
         "谢谢",
         "## Agent",
-        "- 执行命令 · top · 运行中",
+        "- bash · top · 运行中",
       ].join("\n\n") + "\n",
     );
     // An idle session's unfinished step reads as interrupted.
-    expect(transcriptMarkdown("t", items.slice(-1), false)).toContain("- 执行命令 · top · 已中断");
+    expect(transcriptMarkdown("t", items.slice(-1), false)).toContain("- bash · top · 已中断");
   });
 });

@@ -114,9 +114,10 @@ export function transcriptMarkdown(title: string, items: Item[], busy: boolean):
       const lines = block.items.map((it) => {
         const tool = it.tool ?? { callId: it.id, name: "", status: "" };
         const live = stepIsLive(block.live, it);
-        const name = toolDisplayName(tool.name);
-        const summary = oneLine(toolSummary(tool.name, tool.args));
-        return `- ${name}${summary ? " · " + summary : ""} · ${stepState(tool, live)}`;
+        // As the step row reads: the tool, what it worked on (else its display name), its state.
+        const named = toolDisplayName(tool.name);
+        const summary = oneLine(toolSummary(tool.name, tool.args)) || (named !== tool.name ? named : "");
+        return `- ${tool.name}${summary ? " · " + summary : ""} · ${stepState(tool, live)}`;
       });
       out.push(lines.join("\n"));
       continue;

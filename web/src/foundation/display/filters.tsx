@@ -1,29 +1,30 @@
 // Filter controls shared by list screens; their values live in the address so a link keeps them.
 import "./filters.css";
 import { useCallback } from "react";
-import { useSearchParams } from "react-router";
+import { useLocation, useNavigate } from "react-router";
 import { Search } from "lucide-react";
 
 export type Choice = { value: string; label: string };
 
 /** Values of the named address parameters ("" when absent) and a setter that keeps the others. */
 export function useAddressFilters<K extends string>(names: readonly K[]): [Record<K, string>, (name: K, value: string) => void] {
-  const [params, setParams] = useSearchParams();
+  // Plain URLSearchParams over the location: the router's own search-params hook would
+  // add its code to the start-up bundle, which every screen pays for.
+  const { pathname, search, hash } = useLocation();
+  const navigate = useNavigate();
+  const params = new URLSearchParams(search);
   const values = {} as Record<K, string>;
   for (const n of names) values[n] = params.get(n) ?? "";
   const set = useCallback(
-    (name: K, value: string) =>
-      setParams(
-        (prev) => {
-          const next = new URLSearchParams(prev);
-          if (value) next.set(name, value);
-          else next.delete(name);
-          return next;
-        },
-        // Typing in a search field should not leave one history entry per letter.
-        { replace: true },
-      ),
-    [setParams],
+    (name: K, value: string) => {
+      const next = new URLSearchParams(search);
+      if (value) next.set(name, value);
+      else next.delete(name);
+      const q = next.toString();
+      // Typing in a search field should not leave one history entry per letter.
+      navigate({ pathname, search: q ? "?" + q : "", hash }, { replace: true });
+    },
+    [navigate, pathname, search, hash],
   );
   return [values, set];
 }
