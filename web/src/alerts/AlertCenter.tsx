@@ -168,8 +168,9 @@ export function AlertCenter() {
     if (targets.length === 0 || bulk) return;
     setBulk(change);
     try {
-      // Failed alerts stay chosen so they can be tried again.
-      setSelected(await changeAlerts(targets, change));
+      const failed = await changeAlerts(targets, change);
+      // What went through leaves the selection; failed ones (and those this change skipped) stay chosen.
+      setSelected((prev) => new Set([...prev].filter((id) => failed.has(id) || !targets.some((a) => a.id === id))));
     } finally {
       setBulk(null);
     }

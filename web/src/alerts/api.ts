@@ -24,13 +24,26 @@ export async function changeAlert(id: string, change: AlertChange): Promise<bool
   }
 }
 
+// A long selection goes out a few requests at a time rather than all at once.
+const BULK_PARALLEL = 4;
+
 /** Sends each alert its own request and reports them all in one notice; returns the ids that failed. */
 export async function changeAlerts(list: readonly Alert[], change: AlertChange): Promise<Set<string>> {
-  const results = await Promise.allSettled(list.map((a) => postChange(a.id, change)));
   const failures: BulkFailure[] = [];
-  results.forEach((r, i) => {
-    if (r.status === "rejected") failures.push({ alert: list[i], message: errorMessage(r.reason) });
-  });
+  let next = 0;
+  const worker = async () => {
+    while (next < list.length) {
+      const alert = list[next++];
+      try {
+        await postChange(alert.id, change);
+      } catch (err) {
+        failures.push({ alert, message: errorMessage(err) });
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(BULK_PARALLEL, list.length) }, worker));
+  // Named in the order they were chosen, whichever answered first.
+  failures.sort((a, b) => list.indexOf(a.alert) - list.indexOf(b.alert));
   notify(bulkSummary(change, list.length - failures.length, failures), failures.length ? "error" : "info");
   void invalidate("alerts", "overview", "project");
   return new Set(failures.map((f) => f.alert.id));
