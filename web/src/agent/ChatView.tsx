@@ -2,10 +2,11 @@
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent } from "react";
 import { Link, useSearchParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
-import { ArrowUp, History as HistoryIcon, Maximize2, Minimize2, Plus, RefreshCw, Sparkles, Square, X } from "lucide-react";
+import { ArrowUp, ClipboardCopy, History as HistoryIcon, Maximize2, Minimize2, Plus, RefreshCw, Sparkles, Square, X } from "lucide-react";
 import { invalidate } from "../foundation/api/request";
 import { agentStatusQuery, settingsQuery } from "../foundation/api/queries";
 import { getActiveConnection } from "../foundation/connections/store";
+import { copyText } from "../foundation/display/copy";
 import { notify } from "../foundation/display/notices";
 import { Skeleton } from "../foundation/display/skeleton";
 import { clientKind, notifyDesktop } from "../foundation/host";
@@ -14,7 +15,7 @@ import { chatApi, type ChatApi } from "./api";
 import { ChatController, type ChatDeps } from "./chat";
 import { History } from "./History";
 import { Transcript } from "./Transcript";
-import { GLOBAL_QUICK_PROMPTS, PROJECT_QUICK_PROMPTS, engineLabel, headLine, progressLine } from "./transcript";
+import { GLOBAL_QUICK_PROMPTS, PROJECT_QUICK_PROMPTS, engineLabel, headLine, progressLine, transcriptMarkdown } from "./transcript";
 import "./agent.css";
 
 export type ChatPlace = "page" | "tab" | "drawer";
@@ -215,9 +216,20 @@ export function ChatView({ projectId, projectName, place, draft, onClose, deps }
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    // While a reply runs, Escape stops it; taken here, it no longer leaves full screen or the drawer.
+    if (e.key === "Escape" && s.busy && !e.nativeEvent.isComposing) {
+      e.preventDefault();
+      void ctl.stop();
+      return;
+    }
     if (e.key !== "Enter" || e.shiftKey || e.nativeEvent.isComposing || e.keyCode === 229 || coarse) return;
     e.preventDefault();
     void ctl.send();
+  };
+
+  const copyMarkdown = async () => {
+    const whole = await ctl.wholeTranscript();
+    if (whole) await copyText(transcriptMarkdown(ctl.title(projectName), whole.items, whole.busy));
   };
 
   const shown = ctl.shownSessions(s);
@@ -274,6 +286,11 @@ export function ChatView({ projectId, projectName, place, draft, onClose, deps }
                   <Plus size={17} aria-hidden="true" />
                 </button>
               </>
+            ) : null}
+            {s.items.length ? (
+              <button type="button" className="cv-icon-btn" title="复制为 Markdown" aria-label="复制为 Markdown" onClick={() => void copyMarkdown()}>
+                <ClipboardCopy size={16} aria-hidden="true" />
+              </button>
             ) : null}
             <button type="button" className="cv-icon-btn" title="同步会话" aria-label="同步会话" onClick={() => void ctl.openScope()}>
               <RefreshCw size={16} aria-hidden="true" className={s.loading ? "cv-spin" : undefined} />

@@ -343,6 +343,20 @@ describe("following a session", () => {
     expect(await c.loadOlder()).toBe(false);
     expect(c.getState().hasMore).toBe(false);
   });
+
+  test("the whole transcript reads every earlier page first; a failed read gives none", async () => {
+    const w = world({ sessions, transcripts: { a: transcript("a", [user("q3"), reply("r3")], false, true) } });
+    const c = await open(w);
+    const pages = [transcript("a", [user("q2"), reply("r2")], false, true), transcript("a", [user("q1"), reply("r1")], false, false)];
+    w.api.readTranscript = vi.fn(async () => pages.shift()!);
+    const whole = await c.wholeTranscript();
+    expect(whole?.items.map((i) => i.id)).toEqual(["q1", "r1", "q2", "r2", "q3", "r3"]);
+
+    const w2 = world({ sessions, transcripts: { a: transcript("a", [user("q3")], false, true) } });
+    const c2 = await open(w2);
+    w2.api.readTranscript = vi.fn(async () => Promise.reject(new Error("网络中断")));
+    expect(await c2.wholeTranscript()).toBeNull();
+  });
 });
 
 describe("sending and managing sessions", () => {

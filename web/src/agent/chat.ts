@@ -579,6 +579,21 @@ export class ChatController {
     }
   }
 
+  /** Every item of the selected session, reading all earlier turns first; null when a read failed. */
+  async wholeTranscript(): Promise<{ items: Item[]; busy: boolean } | null> {
+    const id = this.state.selectedId;
+    while (this.state.hasMore && this.state.selectedId === id) {
+      if (this.state.loadingOlder) {
+        // A read the user started by scrolling is already on its way; let it land.
+        await new Promise<void>((r) => this.deps.setTimeout(r, 50));
+        continue;
+      }
+      if (!(await this.loadOlder()) && this.state.hasMore) return null;
+    }
+    if (this.state.selectedId !== id) return null;
+    return { items: this.state.items, busy: this.state.busy };
+  }
+
   /** Title of the head line: the session's, else the project's, else "新会话". */
   title(projectName: string | null, state = this.state): string {
     const entry = state.selectedId ? state.sessions.find((x) => x.id === state.selectedId) : undefined;

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { followStep, headLine, layoutTranscript, progressLine, revealStep } from "./transcript";
+import { followStep, headLine, layoutTranscript, progressLine, revealStep, transcriptMarkdown } from "./transcript";
 import type { Item } from "./types";
 
 const user = (id: string): Item => ({ id, role: "user", text: id });
@@ -60,5 +60,37 @@ describe("motion steps", () => {
     [0, false, 0],
   ])("following %i px (reduced %s) moves %i", (remaining, reduced, move) => {
     expect(followStep(remaining, reduced)).toBe(move);
+  });
+});
+
+describe("Markdown copy", () => {
+  test("turns under their speaker, each step on one line, thinking left out", () => {
+    const items: Item[] = [
+      { id: "u1", role: "user", text: "看看 hk-api-1 的负载" },
+      { id: "th", role: "thinking", text: "先查 CPU" },
+      { id: "t1", role: "tool", tool: { callId: "t1", name: "bash", status: "done", args: { command: "uptime\n  && free -m" } } },
+      { id: "t2", role: "tool", tool: { callId: "t2", name: "cv_docker_scan", status: "error", isError: true } },
+      { id: "a1", role: "assistant", text: "负载正常。\n\n| 指标 | 值 |\n|---|---|\n| CPU | 12% |" },
+      { id: "n1", role: "notice", level: "warn", text: "模型 额度\n将尽" },
+      { id: "u2", role: "user", text: "谢谢" },
+      { id: "t3", role: "tool", tool: { callId: "t3", name: "bash", status: "running", args: { command: "top" } } },
+    ];
+    expect(transcriptMarkdown("负载 检查", items, true)).toBe(
+      [
+        "# 负载 检查",
+        "## 用户",
+        "看看 hk-api-1 的负载",
+        "## Agent",
+        "- bash · uptime && free -m · 完成\n- cv_docker_scan · 扫描本机 Docker · 失败",
+        "负载正常。\n\n| 指标 | 值 |\n|---|---|\n| CPU | 12% |",
+        "> 模型 额度 将尽",
+        "## 用户",
+        "谢谢",
+        "## Agent",
+        "- bash · top · 运行中",
+      ].join("\n\n") + "\n",
+    );
+    // An idle session's unfinished step reads as interrupted.
+    expect(transcriptMarkdown("t", items.slice(-1), false)).toContain("- bash · top · 已中断");
   });
 });

@@ -1,4 +1,5 @@
 // How the transcript is laid out and what the head and progress lines say.
+import { stepState, toolDisplayName, toolSummary } from "./tools";
 import type { Item } from "./types";
 
 export type Block =
@@ -95,4 +96,44 @@ export function itemClock(at: string | undefined): string {
   const ms = Date.parse(at ?? "");
   if (!Number.isFinite(ms)) return "";
   return new Date(ms).toLocaleTimeString("zh-CN", { hour: "2-digit", minute: "2-digit", hour12: false });
+}
+
+const oneLine = (t: string) => t.replace(/\s+/g, " ").trim();
+
+/** The conversation as Markdown: each turn under its speaker, each tool step on one line. */
+export function transcriptMarkdown(title: string, items: Item[], busy: boolean): string {
+  const out: string[] = ["# " + oneLine(title)];
+  let speaker = "";
+  const turn = (who: string) => {
+    if (speaker !== who) out.push("## " + who);
+    speaker = who;
+  };
+  for (const block of layoutTranscript(items, busy)) {
+    if (block.kind === "steps") {
+      turn("Agent");
+      const lines = block.items.map((it) => {
+        const tool = it.tool ?? { callId: it.id, name: "", status: "" };
+        const live = stepIsLive(block.live, it);
+        // As the step row reads: the tool, what it worked on (else its display name), its state.
+        const named = toolDisplayName(tool.name);
+        const summary = oneLine(toolSummary(tool.name, tool.args)) || (named !== tool.name ? named : "");
+        return `- ${tool.name}${summary ? " · " + summary : ""} · ${stepState(tool, live)}`;
+      });
+      out.push(lines.join("\n"));
+      continue;
+    }
+    const it = block.item;
+    const text = (it.text ?? "").trim();
+    if (!text) continue;
+    if (it.role === "user") {
+      turn("用户");
+      out.push(text);
+    } else if (it.role === "assistant") {
+      turn("Agent");
+      out.push(text);
+    } else if (it.role === "notice") {
+      out.push("> " + oneLine(text));
+    }
+  }
+  return out.join("\n\n") + "\n";
 }

@@ -2,6 +2,10 @@ import { describe, expect, test } from "vitest";
 import {
   agentDraft,
   alertButtons,
+  bulkSummary,
+  bulkTargets,
+  filterAlerts,
+  projectChoices,
   countLabel,
   deliveryLine,
   detailsSummary,
@@ -152,5 +156,47 @@ describe("actions", () => {
     [undefined, "", null],
   ])("run output %j over last result %j shows %j", (run, last, shown) => {
     expect(shownOutput(run, last)).toBe(shown);
+  });
+});
+
+describe("filters and bulk changes", () => {
+  const list: Alert[] = [
+    { id: "a1", projectId: "prj_a", severity: "critical", title: "CPU 过高", message: "srv.hk1.cpu_pct = 97", status: "firing" },
+    { id: "a2", projectId: "prj_b", severity: "warning", title: "磁盘将满", message: "剩余 3%", status: "acked" },
+    { id: "a3", severity: "notice", title: "证书将过期", message: "api.example.com", status: "resolved" },
+  ];
+  const none = { project: "", severity: "", q: "" };
+  test.each([
+    ["nothing", none, ["a1", "a2", "a3"]],
+    ["a project", { ...none, project: "prj_b" }, ["a2"]],
+    ["严重", { ...none, severity: "critical" }, ["a1"]],
+    ["提示 takes any other level", { ...none, severity: "info" }, ["a3"]],
+    ["search over the title", { ...none, q: "磁盘" }, ["a2"]],
+    ["search over the message, any case", { ...none, q: "API.EXAMPLE" }, ["a3"]],
+    ["search and project together", { ...none, q: "cpu", project: "prj_b" }, []],
+  ])("filtering by %s", (_n, f, ids) => {
+    expect(filterAlerts(list, f).map((a) => a.id)).toEqual(ids);
+  });
+
+  test("project choices: known names first, then ids the alerts or the address name", () => {
+    const names = new Map([["prj_a", "灵犀写作"]]);
+    expect(projectChoices(names, list, "prj_gone")).toEqual([
+      { value: "", label: "全部项目" },
+      { value: "prj_a", label: "灵犀写作" },
+      { value: "prj_b", label: "prj_b" },
+      { value: "prj_gone", label: "prj_gone" },
+    ]);
+  });
+
+  test("确认 goes to firing alerts only, 关闭 to every unresolved one", () => {
+    expect(bulkTargets(list, "ack").map((a) => a.id)).toEqual(["a1"]);
+    expect(bulkTargets(list, "resolve").map((a) => a.id)).toEqual(["a1", "a2"]);
+  });
+
+  test.each([
+    ["ack", 3, [], "已确认 3 条"],
+    ["resolve", 1, [{ alert: list[1], message: "告警不存在" }], "已关闭 1 条，1 条失败：「磁盘将满」：告警不存在"],
+  ] as const)("summary of %s", (change, done, failures, text) => {
+    expect(bulkSummary(change, done, failures)).toBe(text);
   });
 });

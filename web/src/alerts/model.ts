@@ -1,4 +1,5 @@
 // What the alert lists, rules and actions show, as plain functions of their records.
+import { matchesSearch } from "../foundation/display/filters";
 
 export type Delivery = {
   at?: string;
@@ -75,6 +76,50 @@ export function severityWord(severity: string | undefined): string {
   if (severity === "critical") return "严重";
   if (severity === "warning") return "警告";
   return "提示";
+}
+
+export const SEVERITY_CHOICES = [
+  { value: "", label: "全部级别" },
+  { value: "critical", label: "严重" },
+  { value: "warning", label: "警告" },
+  { value: "info", label: "提示" },
+] as const;
+
+const severityKey = (s: string | undefined) => (s === "critical" || s === "warning" ? s : "info");
+
+export type AlertFilters = { project: string; severity: string; q: string };
+
+/** The alerts a project, a severity and a search over title and message leave, in the server's order. */
+export function filterAlerts(list: readonly Alert[], f: AlertFilters): Alert[] {
+  return list.filter(
+    (a) =>
+      (!f.project || a.projectId === f.project) &&
+      (!f.severity || severityKey(a.severity) === f.severity) &&
+      matchesSearch(f.q, [a.title, a.message]),
+  );
+}
+
+/** "全部项目", then every known project and any other project the alerts name. */
+export function projectChoices(names: ReadonlyMap<string, string>, list: readonly Alert[], chosen: string): { value: string; label: string }[] {
+  const ids = new Set(names.keys());
+  for (const a of list) if (a.projectId) ids.add(a.projectId);
+  if (chosen) ids.add(chosen);
+  return [{ value: "", label: "全部项目" }, ...[...ids].map((id) => ({ value: id, label: names.get(id) ?? id }))];
+}
+
+/** Which of the chosen alerts a bulk change applies to: 确认 only firing ones, 关闭 any not resolved. */
+export function bulkTargets(list: readonly Alert[], change: "ack" | "resolve"): Alert[] {
+  return list.filter((a) => (change === "ack" ? alertButtons(a.status).ack : alertButtons(a.status).resolve));
+}
+
+export type BulkFailure = { alert: Alert; message: string };
+
+/** The one notice after a bulk change: how many went through, and each failure by title. */
+export function bulkSummary(change: "ack" | "resolve", done: number, failures: readonly BulkFailure[]): string {
+  const head = `${change === "ack" ? "已确认" : "已关闭"} ${done} 条`;
+  if (failures.length === 0) return head;
+  const named = failures.map((f) => `「${f.alert.title || f.alert.id}」：${f.message}`).join("；");
+  return `${head}，${failures.length} 条失败：${named}`;
 }
 
 /** Lamp icon: a resolved alert is healthy, else a critical one failed, anything else a warning. */

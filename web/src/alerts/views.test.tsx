@@ -78,6 +78,22 @@ const probed = {
 };
 
 describe("alert center", () => {
+  test("确认所选 asks only for the firing ones; the acknowledged one stays chosen for 关闭所选", async () => {
+    const firing = { id: "alt_f", projectId: "prj_a", title: "CPU 过高", status: "firing" };
+    const acked = { id: "alt_k", projectId: "prj_a", title: "磁盘将满", status: "acked" };
+    server.routes.set("GET /api/alerts?status=open", () => [firing, acked]);
+    server.routes.set("POST /api/alerts/alt_f/ack", () => ({ ok: true }));
+    wrap(<AlertCenter />, "/alerts");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("checkbox", { name: "全选" }));
+    await user.click(screen.getByRole("button", { name: "确认所选" }));
+    await waitFor(() => expect(notices()).toEqual([["已确认 1 条", "info"]]));
+    expect(server.calls.filter((c) => c.method === "POST").map((c) => c.path)).toEqual(["/api/alerts/alt_f/ack"]);
+    await waitFor(() => expect(screen.getByRole("checkbox", { name: "选择「磁盘将满」" })).toBeChecked());
+    expect(screen.getByRole("checkbox", { name: "选择「CPU 过高」" })).not.toBeChecked();
+    expect(screen.getByText("已选 1 条")).toBeInTheDocument();
+  });
+
   test("a row shows project, repeat mark, details; 确认 asks the server and refetches", async () => {
     let status = "firing";
     server.routes.set("GET /api/alerts?status=open", () => [{ ...probed, status }, { id: "alt_2", title: "无项目", status: "acked" }]);

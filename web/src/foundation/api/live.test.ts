@@ -29,7 +29,20 @@ describe("event effects", () => {
         slow: [],
         fast: [["overview"], ["alerts"], ["project", "p1"]],
         notice: "告警：CPU 过高",
+        opens: "/projects/p1/alerts",
         desktop: { key: "alert:CPU 过高", body: "告警：CPU 过高", path: "/projects/p1/alerts" },
+      },
+    ],
+    [
+      "alert without a project, first firing",
+      ev("alert", { status: "firing", count: 1, title: "CPU 过高" }),
+      none,
+      {
+        slow: [],
+        fast: [["overview"], ["alerts"], ["project"]],
+        notice: "告警：CPU 过高",
+        opens: "/alerts",
+        desktop: { key: "alert:CPU 过高", body: "告警：CPU 过高", path: "/alerts" },
       },
     ],
     ["changed external keys", ev("changed", { kind: "external-keys" }), none, { slow: [], fast: [["external-keys"]] }],
@@ -135,7 +148,7 @@ describe("useLiveStream", () => {
     expect(notify).not.toHaveBeenCalled();
     emit({ type: "alert", data: { status: "firing", count: 1, title: "磁盘将满" } });
     await act(() => vi.advanceTimersByTimeAsync(0));
-    expect(notify).toHaveBeenCalledWith("告警：磁盘将满", "error");
+    expect(notify).toHaveBeenCalledWith("告警：磁盘将满", "error", expect.objectContaining({ onPress: expect.any(Function) }));
     unmount();
   });
 

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { QueryKey } from "@tanstack/react-query";
 import { notify } from "../display/notices";
 import { notifyDesktop } from "../host";
@@ -10,7 +10,7 @@ export const SLOW_BATCH_MS = 5_000;
 export const FAST_BATCH_MS = 600;
 
 export type LiveEvent = { type: string; data: Record<string, unknown> };
-export type LiveEffects = { slow: QueryKey[]; fast: QueryKey[]; notice?: string; desktop?: DesktopNotice };
+export type LiveEffects = { slow: QueryKey[]; fast: QueryKey[]; notice?: string; opens?: string; desktop?: DesktopNotice };
 export type LiveContext = { hasData: (key: QueryKey) => boolean; visible: boolean };
 
 /** A name with an id; an empty id stands for the name alone, so every entry under it refreshes. */
@@ -51,7 +51,8 @@ export function liveEffects(ev: LiveEvent, ctx: LiveContext): LiveEffects {
     case "alert": {
       fast.push(["overview"], ["alerts"], liveKey("project", pid));
       const first = alertNotice(d);
-      return first ? { slow, fast, notice: first.body, desktop: first } : { slow, fast };
+      // Pressing the notice leads to where the alert can be handled: its project's alerts tab.
+      return first ? { slow, fast, notice: first.body, opens: first.path, desktop: first } : { slow, fast };
     }
     case "changed":
       if (d.kind === "external-keys") fast.push(["external-keys"]);
@@ -100,8 +101,10 @@ function hasCachedData(key: QueryKey): boolean {
 }
 
 /** Runs the "/api/stream" reader while the frame is mounted and refreshes what its events touch. */
-export function useLiveStream(): { connected: boolean } {
+export function useLiveStream(open?: (path: string) => void): { connected: boolean } {
   const [connected, setConnected] = useState(false);
+  const opener = useRef(open);
+  opener.current = open;
   useEffect(() => {
     const slow = createBatcher(SLOW_BATCH_MS, invalidateAll);
     const fast = createBatcher(FAST_BATCH_MS, invalidateAll);
@@ -113,7 +116,10 @@ export function useLiveStream(): { connected: boolean } {
         const fx = liveEffects(ev, { hasData: hasCachedData, visible: document.visibilityState === "visible" });
         fx.slow.forEach((k) => slow.add(k));
         fx.fast.forEach((k) => fast.add(k));
-        if (fx.notice !== undefined) notify(fx.notice, "error");
+        if (fx.notice !== undefined) {
+          const to = fx.opens;
+          notify(fx.notice, "error", to ? { onPress: () => opener.current?.(to) } : {});
+        }
         if (fx.desktop) notifyDesktop(fx.desktop);
       },
       setConnected,

@@ -55,3 +55,26 @@ test("notify works with no region mounted, and the region shows what is pending"
   expect(screen.getByRole("status")).toHaveTextContent("后台通知");
   expect(document.querySelector('.cv-notice[data-kind="error"]')).not.toBeNull();
 });
+
+test("at most three stack, the oldest leaving first; each is one line with its text as tooltip", () => {
+  render(<Notices />);
+  act(() => {
+    for (const t of ["一", "二", "三", "四"]) notify(t);
+  });
+  expect(currentNotices().map((n) => n.text)).toEqual(["二", "三", "四"]);
+  expect(screen.getByText("四")).toHaveAttribute("title", "四");
+  // The dropped notice's timer is gone with it: the rest still leave on their own.
+  act(() => vi.advanceTimersByTime(2800));
+  expect(currentNotices()).toEqual([]);
+});
+
+test("a notice with somewhere to go opens it when pressed, and closes", () => {
+  const onPress = vi.fn();
+  render(<Notices />);
+  act(() => {
+    notify("告警：CPU 过高", "error", { onPress });
+  });
+  act(() => screen.getByRole("button", { name: "告警：CPU 过高" }).click());
+  expect(onPress).toHaveBeenCalledTimes(1);
+  expect(currentNotices()).toEqual([]);
+});

@@ -2,7 +2,14 @@ import { useSyncExternalStore } from "react";
 import { CircleAlert, Info, X } from "lucide-react";
 
 export type NoticeKind = "info" | "error";
-export type Notice = { id: number; text: string; kind: NoticeKind };
+export type NoticeOptions = {
+  /** Pressing the notice does this (and closes it), e.g. opens what it is about. */
+  onPress?: () => void;
+};
+export type Notice = { id: number; text: string; kind: NoticeKind } & NoticeOptions;
+
+/** More than this many stacked notices would cover the page; the oldest leaves first. */
+export const MAX_NOTICES = 3;
 
 export const ERROR_NOTICE_MS = 5200;
 export const INFO_NOTICE_MS = 2800;
@@ -28,9 +35,14 @@ export function dismissNotice(id: number) {
 }
 
 // Callable from anywhere: the store lives at module level, not in a component.
-export function notify(text: string, kind: NoticeKind = "info"): number {
+export function notify(text: string, kind: NoticeKind = "info", options: NoticeOptions = {}): number {
   const id = ++seq;
-  notices = [...notices, { id, text, kind }];
+  const next = [...notices, { id, text, kind, ...options }];
+  for (const old of next.splice(0, Math.max(0, next.length - MAX_NOTICES))) {
+    clearTimeout(timers.get(old.id));
+    timers.delete(old.id);
+  }
+  notices = next;
   timers.set(id, setTimeout(() => dismissNotice(id), kind === "error" ? ERROR_NOTICE_MS : INFO_NOTICE_MS));
   emit();
   return id;
@@ -63,7 +75,23 @@ export function Notices() {
       {list.map((n) => (
         <div key={n.id} className="cv-notice" data-kind={n.kind}>
           {n.kind === "error" ? <CircleAlert size={16} aria-hidden="true" /> : <Info size={16} aria-hidden="true" />}
-          <span className="cv-notice-text">{n.text}</span>
+          {n.onPress ? (
+            <button
+              type="button"
+              className="cv-notice-text cv-linkish"
+              title={n.text}
+              onClick={() => {
+                dismissNotice(n.id);
+                n.onPress?.();
+              }}
+            >
+              {n.text}
+            </button>
+          ) : (
+            <span className="cv-notice-text" title={n.text}>
+              {n.text}
+            </span>
+          )}
           <button type="button" className="cv-notice-close" aria-label="关闭" onClick={() => dismissNotice(n.id)}>
             <X size={14} aria-hidden="true" />
           </button>

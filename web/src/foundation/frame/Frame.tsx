@@ -1,6 +1,6 @@
 import "./frame.css";
 import { Suspense, useCallback, useState } from "react";
-import { Navigate, Route, Routes, useLocation } from "react-router";
+import { Navigate, Route, Routes, useLocation, useNavigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { useLiveStream } from "../api/live";
 import { firingCountQuery, overviewQuery, projectQuery } from "../api/queries";
@@ -50,7 +50,8 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
   const health = isHealthRoute(pathname);
   const range = rangeOf(search);
 
-  const { connected } = useLiveStream();
+  const navigate = useNavigate();
+  const { connected } = useLiveStream(navigate);
   useNotificationRoutes();
   const overview = useQuery({ ...overviewQuery(), enabled: !onProject && !health });
   const firing = useQuery({ ...firingCountQuery(), enabled: onProject });

@@ -21,6 +21,7 @@ import {
   loginLine,
   projectName,
   serverChips,
+  serverTags,
   tileCollectors,
   type ProjectName,
 } from "./rules";
@@ -71,6 +72,16 @@ export function ServerTile({ server: s, projects }: { server: ServerRecord; proj
           详情 <ChevronRight size={14} aria-hidden="true" />
         </Link>
       </header>
+
+      {serverTags(s).length ? (
+        <ul className="cv-srv-tags" aria-label="标签">
+          {serverTags(s).map((t) => (
+            <li key={t} className="cv-inf-chip cv-srv-tag">
+              {t}
+            </li>
+          ))}
+        </ul>
+      ) : null}
 
       {s.monitor ? <ServerUsage monitor={s.monitor} /> : null}
 

@@ -4,12 +4,13 @@ import { useQuery } from "@tanstack/react-query";
 import { Bot, Network, Plus } from "lucide-react";
 import { overviewQuery, serversQuery } from "../../foundation/api/queries";
 import { EmptyState } from "../../foundation/display/empty";
+import { ChoiceField, SearchField, useAddressFilters } from "../../foundation/display/filters";
 import { QueryNotice } from "../../foundation/display/queryNotice";
 import { Skeleton } from "../../foundation/display/skeleton";
 import "../infrastructure.css";
 import type { ServerRecord } from "../types";
 import { AddServerDialog } from "./AddServerDialog";
-import { overviewProjects } from "./rules";
+import { filterServers, overviewProjects, SERVER_STATUS_CHOICES } from "./rules";
 import { ServerTile } from "./ServerTile";
 
 /** /servers: one tile per machine the Panel server reaches. */
@@ -20,6 +21,8 @@ export default function ServersView() {
   const navigate = useNavigate();
   const list: ServerRecord[] = Array.isArray(servers.data) ? servers.data : [];
   const projects = overviewProjects(overview.data);
+  const [filters, setFilter] = useAddressFilters(["q", "status"] as const);
+  const shown = filterServers(list, filters.q, filters.status);
 
   return (
     <section className="cv-srv">
@@ -45,6 +48,13 @@ export default function ServersView() {
         </div>
       </div>
 
+      {list.length > 0 ? (
+        <div className="cv-filter-bar cv-srv-filters">
+          <SearchField label="搜索服务器" value={filters.q} onChange={(v) => setFilter("q", v)} />
+          <ChoiceField label="服务器状态" value={filters.status} choices={SERVER_STATUS_CHOICES} onChange={(v) => setFilter("status", v)} />
+        </div>
+      ) : null}
+
       {servers.isPending ? (
         <Skeleton kind="servers" />
       ) : servers.data === undefined ? (
@@ -53,9 +63,13 @@ export default function ServersView() {
         <div className="cv-card">
           <EmptyState title="还没有服务器" text="添加服务器后，Agent 可以 SSH 上去查看容器、日志，配置健康采集。" />
         </div>
+      ) : shown.length === 0 ? (
+        <div className="cv-card">
+          <EmptyState title="没有匹配的服务器" text="换个名称、地址或标签，或清除状态筛选。" />
+        </div>
       ) : (
         <div className="cv-srv-grid">
-          {list.map((s) => (
+          {shown.map((s) => (
             <ServerTile key={s.id} server={s} projects={projects} />
           ))}
         </div>

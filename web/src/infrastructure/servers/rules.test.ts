@@ -6,6 +6,7 @@ import {
   defaultMonitorProject,
   detailLine,
   EMPTY_ADD_FORM,
+  filterServers,
   loginLine,
   MONITOR_INTERVALS,
   monitorIntervalLabel,
@@ -59,6 +60,25 @@ describe("tiles", () => {
   });
 });
 
+describe("list filters", () => {
+  const list: ServerRecord[] = [
+    { ...hk, status: "ok", tags: ["edge", "香港"] },
+    { id: "srv_sh", name: "sh-core-2", host: "198.51.100.7", status: "down" },
+    { ...local, status: "whatever" },
+  ];
+  test.each([
+    ["", "", ["srv_hk1", "srv_sh", "local"]],
+    ["HK-API", "", ["srv_hk1"]],
+    ["198.51", "", ["srv_sh"]],
+    ["香港", "", ["srv_hk1"]],
+    ["", "down", ["srv_sh"]],
+    ["", "unknown", ["local"]],
+    ["edge", "down", []],
+  ])("search %j, status %j", (search, status, ids) => {
+    expect(filterServers(list, search, status).map((s) => s.id)).toEqual(ids);
+  });
+});
+
 describe("add form", () => {
   test.each([
     ["22", 22],
@@ -67,8 +87,15 @@ describe("add form", () => {
     ["abc", 22],
     ["", 22],
     ["0", 22],
+    ["65535", 65535],
+    ["1", 1],
   ])("port %j is sent as %s", (text, port) => {
     expect(portOf(text)).toBe(port);
+  });
+
+  test.each(["-5", "65536", "12345678901234567890", "22.5", "1e400"])("port %j is refused", (text) => {
+    expect(portOf(text)).toBeNull();
+    expect(checkAddForm({ ...EMPTY_ADD_FORM, host: "192.0.2.10", password: "pw", port: text })).toEqual({ error: "端口应为 1 到 65535 之间的整数" });
   });
 
   test.each([

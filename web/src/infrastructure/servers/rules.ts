@@ -1,5 +1,6 @@
 // The rules of the server screens: login line, chips, the add form, the monitor choices.
 
+import { matchesSearch } from "../../foundation/display/filters";
 import type { AddServerBody } from "../api";
 import type { CollectorRecord, ServerRecord } from "../types";
 
@@ -64,26 +65,51 @@ export type AddForm = { host: string; port: string; user: string; name: string; 
 
 export const EMPTY_ADD_FORM: AddForm = { host: "", port: "22", user: "root", name: "", password: "", privateKey: "" };
 
-/** The typed port as a number; 22 when it is not one or is 0. */
-export function portOf(text: string): number {
-  const n = Number(text.trim());
-  return Number.isFinite(n) && n !== 0 ? n : 22;
+export const PORT_RANGE_ERROR = "端口应为 1 到 65535 之间的整数";
+
+/** The typed port as a number: 22 when it is not a number or is 0, null when it is outside 1–65535 or not whole. */
+export function portOf(text: string): number | null {
+  const t = text.trim();
+  const n = Number(t);
+  if (t === "" || Number.isNaN(n) || n === 0) return 22;
+  return Number.isInteger(n) && n >= 1 && n <= 65535 ? n : null;
 }
 
 /** The error line for a form that cannot be sent, or the body to send. */
 export function checkAddForm(f: AddForm): { error: string } | { body: AddServerBody } {
   if (f.host.trim() === "") return { error: "请填写 IP / 域名" };
   if (f.password === "" && f.privateKey === "") return { error: "请填写密码或私钥" };
+  const port = portOf(f.port);
+  if (port === null) return { error: PORT_RANGE_ERROR };
   return {
     body: {
       name: f.name.trim(),
       host: f.host.trim(),
-      port: portOf(f.port),
+      port,
       user: f.user.trim(),
       password: f.password,
       privateKey: f.privateKey,
     },
   };
+}
+
+export const SERVER_STATUS_CHOICES = [
+  { value: "", label: "全部状态" },
+  { value: "ok", label: "正常" },
+  { value: "warn", label: "注意" },
+  { value: "down", label: "异常" },
+  { value: "unknown", label: "未知" },
+] as const;
+
+const statusOf = (s: ServerRecord) => (s.status === "ok" || s.status === "warn" || s.status === "down" ? s.status : "unknown");
+
+export const serverTags = (s: ServerRecord): string[] => (Array.isArray(s.tags) ? s.tags.filter(present) : []);
+
+/** The servers a search over name, host and tags and a status choice leave, in the server's order. */
+export function filterServers(list: readonly ServerRecord[], search: string, status: string): ServerRecord[] {
+  return list.filter(
+    (s) => (!status || statusOf(s) === status) && matchesSearch(search, [s.name, s.host, ...serverTags(s)]),
+  );
 }
 
 export const MONITOR_INTERVALS = [60, 300, 600, 1800, 3600] as const;
