@@ -8,10 +8,12 @@ import { createRoot } from "react-dom/client";
 import { initHost } from "./foundation/host";
 import { applyDemoParam, runLoginExchange } from "./foundation/connections/login";
 import { App } from "./app/App";
+import { provideDemoService } from "./foundation/api/demoLink";
 
 // Start-up order: host detection, the demo switch, then the ticket exchange (the query
 // cache is created when App's imports load, before any of it), then the first render.
 initHost();
+provideDemoService(() => import("./demo/service"));
 applyDemoParam();
 await runLoginExchange();
 
