@@ -2,7 +2,9 @@ import { useSyncExternalStore } from "react";
 import { CircleAlert, Info, X } from "lucide-react";
 
 export type NoticeKind = "info" | "error";
-export type Notice = { id: number; text: string; kind: NoticeKind };
+export type NoticeAction = { label: string; run: () => void };
+export type Notice = { id: number; text: string; kind: NoticeKind; action?: NoticeAction };
+export type NoticeOptions = { action?: NoticeAction; ms?: number };
 
 export const ERROR_NOTICE_MS = 5200;
 export const INFO_NOTICE_MS = 2800;
@@ -28,10 +30,11 @@ export function dismissNotice(id: number) {
 }
 
 // Callable from anywhere: the store lives at module level, not in a component.
-export function notify(text: string, kind: NoticeKind = "info"): number {
+export function notify(text: string, kind: NoticeKind = "info", options: NoticeOptions = {}): number {
   const id = ++seq;
-  notices = [...notices, { id, text, kind }];
-  timers.set(id, setTimeout(() => dismissNotice(id), kind === "error" ? ERROR_NOTICE_MS : INFO_NOTICE_MS));
+  notices = [...notices, { id, text, kind, ...(options.action ? { action: options.action } : {}) }];
+  const ms = options.ms ?? (kind === "error" ? ERROR_NOTICE_MS : INFO_NOTICE_MS);
+  timers.set(id, setTimeout(() => dismissNotice(id), ms));
   emit();
   return id;
 }
@@ -64,6 +67,18 @@ export function Notices() {
         <div key={n.id} className="cv-notice" data-kind={n.kind}>
           {n.kind === "error" ? <CircleAlert size={16} aria-hidden="true" /> : <Info size={16} aria-hidden="true" />}
           <span className="cv-notice-text">{n.text}</span>
+          {n.action ? (
+            <button
+              type="button"
+              className="cv-notice-action"
+              onClick={() => {
+                dismissNotice(n.id);
+                n.action?.run();
+              }}
+            >
+              {n.action.label}
+            </button>
+          ) : null}
           <button type="button" className="cv-notice-close" aria-label="关闭" onClick={() => dismissNotice(n.id)}>
             <X size={14} aria-hidden="true" />
           </button>
