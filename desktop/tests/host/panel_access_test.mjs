@@ -26,6 +26,7 @@ async function fillAddressForm(url, key, name) {
 
 async function leaveToConnect() {
   await session.click(await session.waitForElement("the connection indicator", ".cv-conn"));
+  await session.click(await session.waitForElement("the menu's 管理连接", '[role="menuitem"]', "管理连接"));
   await session.waitForElement("the connect screen", 'button[type="submit"]', "连接");
 }
 
