@@ -252,6 +252,24 @@ describe("saved connections on the connect screen", () => {
   });
 });
 
+describe("edit form and undo notice", () => {
+  test.each<[Size, Theme]>([
+    ["narrow", "light"],
+    ["narrow", "dark"],
+    ["wide", "light"],
+    ["wide", "dark"],
+  ])("look right %s in %s", async (size, theme) => {
+    const saved = [server("hk000001", "香港运维机", hk.url), server("sg000002", "新加坡节点", sg.url)];
+    await open("/connect", { size, theme, saved });
+    await page.locator(".cv-saved-item", { hasText: "新加坡节点" }).getByRole("button", { name: "删除" }).click();
+    await page.locator(".cv-notice", { hasText: "已删除「新加坡节点」" }).getByRole("button", { name: "撤销" }).waitFor();
+    await page.locator(".cv-saved-item", { hasText: "香港运维机" }).getByRole("button", { name: "编辑" }).click();
+    await page.getByRole("form", { name: "编辑 香港运维机" }).scrollIntoViewIfNeeded();
+    await animationsDone(page);
+    await page.screenshot({ path: (await screenshot(page, `quick-edit-undo-${size}-${theme}`)).replace(/\.png$/, "-view.png") });
+  });
+});
+
 describe("connect screen order", () => {
   test.each<[Size, Theme]>([
     ["narrow", "light"],
