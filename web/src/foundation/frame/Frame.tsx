@@ -68,7 +68,8 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
   const closePalette = useCallback(() => setPaletteOpen(false), []);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.defaultPrevented || !opensPalette(e)) return;
+      // Not over an open dialog: its own keys come first.
+      if (e.defaultPrevented || !opensPalette(e) || document.querySelector('[aria-modal="true"]')) return;
       e.preventDefault();
       setPaletteOpen(true);
     };
