@@ -207,7 +207,7 @@ describe("frame in the demo connection", () => {
   ])("%s in %s", async (size, theme) => {
     await open("/", { size, theme, demo: true });
     await page.locator(".cv-topbar").waitFor();
-    await page.getByRole("link", { name: "演示模式" }).waitFor();
+    await page.getByRole("button", { name: "演示模式" }).waitFor();
     const rail = page.locator(".cv-rail");
     const tabbar = page.locator(".cv-tabbar");
     if (size === "wide") {

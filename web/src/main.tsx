@@ -9,11 +9,13 @@ import { initHost } from "./foundation/host";
 import { applyDemoParam, runLoginExchange } from "./foundation/connections/login";
 import { App } from "./app/App";
 import { readSafeMode } from "./widgets/runtime/safeMode";
+import { provideDemoService } from "./foundation/api/demoLink";
 
 // Start-up order: host detection, safe mode, the demo switch, then the ticket exchange (the query
 // cache is created when App's imports load, before any of it), then the first render.
 initHost();
 readSafeMode();
+provideDemoService(() => import("./demo/service"));
 applyDemoParam();
 await runLoginExchange();
 

@@ -20,6 +20,7 @@ const fillAddressForm = (url, key, name) => fillConnectForm(session, url, key, n
 
 async function leaveToConnect() {
   await session.click(await session.waitForElement("the connection indicator", ".cv-conn"));
+  await session.click(await session.waitForElement("the menu's 管理连接", '[role="menuitem"]', "管理连接"));
   await session.waitForElement("the connect screen", 'button[type="submit"]', "连接");
 }
 

@@ -12,7 +12,7 @@ import { OverviewBody } from "./OverviewView";
 import { ProjectHeader } from "./project/Header";
 import { MemoryTab } from "./project/MemoryTab";
 import type { Overview, ProjectDetail } from "./types";
-import { fakeResizeObserver } from "../infrastructure/charts/testWidth";
+import { fakeResizeObserver } from "../foundation/display/charts/testWidth";
 
 vi.mock("../foundation/api/request", async (original) => {
   const actual = await original<typeof import("../foundation/api/request")>();

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { api, request, RequestError } from "./request";
 import { getActiveConnection } from "../connections/store";
+import { provideDemoService } from "./demoLink";
 
 type Call = { url: string; init: RequestInit };
 
@@ -114,9 +115,9 @@ describe("request", () => {
   test("the demo connection is answered in the page", async () => {
     const calls = useServer(() => new Response("{}"));
     localStorage.setItem("cv.active", "demo");
-    vi.doMock("../../demo/service", () => ({ demoRequest: vi.fn(async (m: string, p: string, b: unknown) => ({ m, p, b })) }));
+    const previous = provideDemoService(async () => ({ demoRequest: async (m: string, p: string, b: unknown) => ({ m, p, b }), demoSubscribe: () => () => {} }));
     await expect(api.post("/api/projects")).resolves.toEqual({ m: "POST", p: "/api/projects", b: {} });
     expect(calls).toHaveLength(0);
-    vi.doUnmock("../../demo/service");
+    provideDemoService(previous);
   });
 });

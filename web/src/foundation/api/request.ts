@@ -1,6 +1,7 @@
 import { getActiveConnection } from "../connections/store";
 import { RequestError } from "./errors";
 import { checked, type Guard } from "./shape";
+import { loadDemoService, type DemoService } from "./demoLink";
 import { bodyFor, errorMessage, headersFor, isOpenCall, isSuccess, joinUrl, parseBody, type Method } from "./protocol";
 
 export { RequestError } from "./errors";
@@ -24,9 +25,9 @@ export async function request<T = unknown>(method: Method, path: string, body?: 
   const payload = bodyFor(method, body);
 
   if (conn.kind === "demo") {
-    let demo: typeof import("../../demo/service");
+    let demo: DemoService;
     try {
-      demo = await import("../../demo/service");
+      demo = await loadDemoService();
     } catch (err) {
       throw new RequestError("无法加载演示数据：" + failureText(err), 0);
     }

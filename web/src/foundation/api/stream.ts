@@ -1,5 +1,6 @@
 import { getActiveConnection } from "../connections/store";
 import { headersFor, isSuccess, joinUrl } from "./protocol";
+import { loadDemoService } from "./demoLink";
 
 export const FIRST_RETRY_MS = 1_000;
 export const MAX_RETRY_MS = 15_000;
@@ -150,7 +151,7 @@ export function openStream(
 
   if (conn.kind === "demo") {
     let unsubscribe: (() => void) | null = null;
-    import("../../demo/service").then(
+    loadDemoService().then(
       (demo) => {
         if (!stopped) unsubscribe = demo.demoSubscribe(path, (msg) => deliver(onMessage, msg));
       },

@@ -8,6 +8,7 @@ import { ErrorLine } from "../display/errorLine";
 import { Field } from "../display/field";
 import { notify } from "../display/notices";
 import { Tabs } from "../display/tabs";
+import { AddressField, KeyField } from "./serverFields";
 
 export const LOGIN_FAILED_TEXT = "直达链接不可用。请运行 corvane info 获取新链接，或使用连接码。";
 
@@ -79,30 +80,13 @@ export function ConnectForm() {
         </Field>
       ) : (
         <>
-          <Field label="服务器地址" hint="例如 https://ops.example.com:7241 或 http://192.168.1.20:7241">
-            <input
-              className="cv-input"
-              type="url"
-              inputMode="url"
-              placeholder="https://…"
-              autoCapitalize="off"
-              autoCorrect="off"
-              spellCheck={false}
-              value={form.address}
-              onChange={(e) => set({ address: e.target.value })}
-            />
-          </Field>
-          <Field label="连接密钥" hint="以 cv_ 开头，执行 corvane info 查看">
-            <input
-              className="cv-input cv-mono"
-              type="password"
-              placeholder="cv_…"
-              autoComplete="off"
-              spellCheck={false}
-              value={form.key}
-              onChange={(e) => set({ key: e.target.value })}
-            />
-          </Field>
+          <AddressField
+            value={form.address}
+            onChange={(address) => set({ address })}
+            placeholder="https://…"
+            hint="例如 https://ops.example.com:7241 或 http://192.168.1.20:7241"
+          />
+          <KeyField value={form.key} onChange={(key) => set({ key })} hint="以 cv_ 开头，执行 corvane info 查看" />
         </>
       )}
 

@@ -3,6 +3,7 @@ import { ChevronDown, ExternalLink, Terminal } from "lucide-react";
 import { clientKind } from "../host";
 import { listConnections } from "../connections/store";
 import { CopyButton } from "../display/copyButton";
+import { useMedia } from "../display/useMedia";
 import { Logo } from "../frame/Logo";
 import { ThemeButton } from "../frame/ThemeButton";
 import { DOWNLOADS, INSTALL_COMMAND, LINKS } from "./config";
@@ -70,42 +71,50 @@ function Install() {
   );
 }
 
+const NARROW = "(max-width: 760px)";
+
 export function ConnectScreen() {
   const [saved, setSaved] = useState(() => listConnections());
+  // On a phone the form leads; the introduction, showcase and downloads follow it. Keyed, so
+  // crossing the width moves the form instead of rebuilding it (typing survives).
+  const narrow = useMedia(NARROW);
+  const side = (
+    <aside key="side" className="cv-cs-side">
+      <div className="cv-cs-form-card">
+        <ConnectForm />
+        <SavedServers list={saved} onChanged={() => setSaved(listConnections())} />
+      </div>
+    </aside>
+  );
+  const main = (
+    <div key="main" className="cv-cs-main">
+      <header className="cv-cs-intro">
+        <div className="cv-cs-brand">
+          <Logo size={36} />
+          <span className="cv-cs-name">Corvane</span>
+          <nav className="cv-cs-links" aria-label="源代码">
+            <a href={LINKS.github} target="_blank" rel="noopener noreferrer">
+              GitHub
+            </a>
+            <a href={LINKS.cnb} target="_blank" rel="noopener noreferrer">
+              CNB
+            </a>
+          </nav>
+        </div>
+        <h1 className="cv-cs-heading">项目运行，一目了然。</h1>
+        <p className="cv-cs-lede">从流量变化到任务告警，滑动查看示例。连接后，直接告诉 Agent 你想看什么。</p>
+      </header>
+      <Showcase />
+      {clientKind === "ios" ? null : <Downloads />}
+      <Install />
+    </div>
+  );
   return (
     <div className="cv-connect-page">
       <div className="cv-connect-themebar">
         <ThemeButton />
       </div>
-      <div className="cv-connect">
-        <div className="cv-cs-main">
-          <header className="cv-cs-intro">
-            <div className="cv-cs-brand">
-              <Logo size={36} />
-              <span className="cv-cs-name">Corvane</span>
-              <nav className="cv-cs-links" aria-label="源代码">
-                <a href={LINKS.github} target="_blank" rel="noopener noreferrer">
-                  GitHub
-                </a>
-                <a href={LINKS.cnb} target="_blank" rel="noopener noreferrer">
-                  CNB
-                </a>
-              </nav>
-            </div>
-            <h1 className="cv-cs-heading">项目运行，一目了然。</h1>
-            <p className="cv-cs-lede">从流量变化到任务告警，滑动查看示例。连接后，直接告诉 Agent 你想看什么。</p>
-          </header>
-          <Showcase />
-          {clientKind === "ios" ? null : <Downloads />}
-          <Install />
-        </div>
-        <aside className="cv-cs-side">
-          <div className="cv-cs-form-card">
-            <ConnectForm />
-            <SavedServers list={saved} onRemoved={() => setSaved(listConnections())} />
-          </div>
-        </aside>
-      </div>
+      <div className="cv-connect">{narrow ? [side, main] : [main, side]}</div>
     </div>
   );
 }

@@ -9,7 +9,7 @@ import {
   isRunning,
   toggleLabel,
 } from "./carousel";
-import { ShowcaseSparkline, ShowcaseTrendChart } from "../../infrastructure/charts/showcase";
+import { ShowcaseSparkline, ShowcaseTrendChart } from "../display/charts/showcase";
 import { CARDS, EVENT_ROWS, SERVER_ROWS, SPARK_FROM, showcaseSeries, type Series } from "./showcaseData";
 
 const REDUCED = "(prefers-reduced-motion: reduce)";

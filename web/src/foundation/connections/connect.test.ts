@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { connectAction, type ConnectForm } from "./connect";
+import { editAction } from "./edit";
 import { encodeConnectionCode } from "./code";
-import { listConnections } from "./store";
+import { listConnections, saveConnection } from "./store";
 import { verifyServer } from "./verify";
 
 type Reply = Response | Error;
@@ -85,5 +86,38 @@ describe("connectAction", () => {
     useServer(() => PING.clone(), () => json({}, 401));
     await expect(connectAction(form({ address: "h:7241", key: "cv_bad" }))).resolves.toEqual({ ok: false, message: "密钥不正确" });
     expect(listConnections()).toEqual([]);
+  });
+});
+
+describe("editAction", () => {
+  const saved = () => saveConnection({ name: "旧名", url: "http://h:7241", token: "cv_old" });
+
+  test("a name alone changes without asking the server", async () => {
+    useServer(() => PING.clone());
+    const c = saved();
+    await expect(editAction(c, { name: " 新名 ", address: "http://h:7241/", key: "" })).resolves.toMatchObject({ ok: true, name: "新名" });
+    expect(calls).toHaveLength(0);
+    expect(listConnections()).toEqual([{ ...c, name: "新名" }]);
+  });
+
+  test.each([
+    ["a new address, key kept", { name: "", address: "h2:7241", key: "" }, "http://h2:7241", "cv_old"],
+    ["a new key", { name: "", address: "http://h:7241", key: " cv_new " }, "http://h:7241", "cv_new"],
+  ])("%s is verified first and named by the server when the name is cleared", async (_n, form, url, token) => {
+    useServer(() => PING.clone());
+    const c = saved();
+    await expect(editAction(c, form)).resolves.toMatchObject({ ok: true, name: "香港运维机" });
+    expect(calls.map((x) => x.url)).toEqual([url + "/api/ping", url + "/api/settings"]);
+    expect(listConnections()).toEqual([{ id: c.id, kind: "server", name: "香港运维机", url, token }]);
+  });
+
+  test.each([
+    ["a refused key", { name: "x", address: "http://h:7241", key: "cv_bad" }, () => new Response("", { status: 401 }), "密钥不正确"],
+    ["an address with a password", { name: "x", address: "http://u:p@h:7241", key: "" }, () => json({}), "请填写有效的 HTTP 或 HTTPS 地址和密钥"],
+  ])("%s leaves the record as it was", async (_n, form, settings, message) => {
+    useServer(() => PING.clone(), settings);
+    const c = saved();
+    await expect(editAction(c, form)).resolves.toEqual({ ok: false, message });
+    expect(listConnections()).toEqual([c]);
   });
 });

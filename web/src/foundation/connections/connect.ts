@@ -8,7 +8,7 @@ export type ConnectResult = { ok: true; connection: Connection; name: string } |
 export const CODE_FORMAT_MESSAGE = "连接码格式不对：应以 cv1: 开头，可在服务器上执行 corvane info 查看";
 export const INVALID_TARGET_MESSAGE = "请填写有效的 HTTP 或 HTTPS 地址和密钥";
 
-function hostName(url: string): string {
+export function hostName(url: string): string {
   try {
     return new URL(url).hostname;
   } catch {

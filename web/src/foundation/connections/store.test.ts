@@ -7,8 +7,10 @@ import {
   leaveConnection,
   listConnections,
   removeConnection,
+  removeWithUndo,
   saveConnection,
   setActive,
+  updateConnection,
   useActiveConnection,
 } from "./store";
 import { queryClient } from "../api/client";
@@ -106,6 +108,66 @@ describe("writing", () => {
     removeConnection("b");
     expect(stored()).toEqual([]);
     expect(localStorage.getItem("cv.active")).toBeNull();
+  });
+});
+
+describe("undo and edit", () => {
+  const seed = (...recs: object[]) => localStorage.setItem("cv.connections", JSON.stringify(recs));
+  const ids = () => stored().map((c: { id: string }) => c.id);
+
+  test.each([
+    ["the first", "a", ["b", "c"]],
+    ["the middle one", "b", ["a", "c"]],
+    ["the last", "c", ["a", "b"]],
+  ])("undo puts %s back in its place", (_n, id, after) => {
+    seed(rec("a", "http://a"), rec("b", "http://b"), rec("c", "http://c"));
+    const undo = removeWithUndo(id);
+    expect(ids()).toEqual(after);
+    undo();
+    expect(ids()).toEqual(["a", "b", "c"]);
+  });
+
+  test("undo keeps its place among what changed meanwhile, and the active mark it had", () => {
+    seed(rec("a", "http://a"), rec("b", "http://b"), rec("c", "http://c"));
+    setActive("b");
+    const undo = removeWithUndo("b");
+    expect(localStorage.getItem("cv.active")).toBeNull();
+    removeConnection("a");
+    saveConnection({ name: "d", url: "http://d", token: "cv_d" });
+    undo();
+    expect(stored().map((c: { url: string }) => c.url)).toEqual(["http://b", "http://c", "http://d"]);
+    expect(localStorage.getItem("cv.active")).toBe("b");
+  });
+
+  test("undo yields to a record saved again with the same url", () => {
+    seed(rec("a", "http://a"), rec("b", "http://b"));
+    const undo = removeWithUndo("a");
+    saveConnection({ name: "again", url: "http://a", token: "cv_new" });
+    undo();
+    expect(stored().map((c: { name: string }) => c.name)).toEqual(["b", "again"]);
+  });
+
+  test.each([
+    ["a new name keeps place and expiry", { name: "新名字", url: "http://b", token: "cv_b" }, ["a", "b", "c"], NOW + 60],
+    ["a new key drops the expiry", { name: "b", url: "http://b", token: "cv_other" }, ["a", "b", "c"], undefined],
+    ["a url another record holds takes its place", { name: "b", url: "http://c", token: "cv_b" }, ["a", "b"], undefined],
+  ])("edit: %s", (_n, change, after, expiresAt) => {
+    seed(rec("a", "http://a"), rec("b", "http://b", { expiresAt: NOW + 60 }), rec("c", "http://c"));
+    expect(updateConnection("b", change)).toMatchObject({ id: "b", ...change });
+    expect(ids()).toEqual(after);
+    expect(stored().find((c: { id: string }) => c.id === "b")).toEqual({ id: "b", kind: "server", ...change, ...(expiresAt ? { expiresAt } : {}) });
+  });
+
+  test("editing the active server's address discards the cache and tells the root", () => {
+    seed(rec("a", "http://a"));
+    setActive("a");
+    queryClient.setQueryData(["overview"], { old: true });
+    const heard = vi.fn();
+    window.addEventListener("cv-connection", heard);
+    updateConnection("a", { name: "a", url: "http://a2", token: "cv_a" });
+    window.removeEventListener("cv-connection", heard);
+    expect(heard).toHaveBeenCalledTimes(1);
+    expect(queryClient.getQueryData(["overview"])).toBeUndefined();
   });
 });
 

@@ -122,6 +122,46 @@ export function removeConnection(id: string): void {
   if (readStorage(ACTIVE_KEY) === id) setActive(null);
 }
 
+/** Removes a connection and returns what puts it back: same place in the list, active again if it was. */
+export function removeWithUndo(id: string): () => void {
+  const before = listConnections();
+  const index = before.findIndex((c) => c.id === id);
+  const removed = before[index];
+  const wasActive = readStorage(ACTIVE_KEY) === id;
+  removeConnection(id);
+  return () => {
+    if (!removed) return;
+    const now = listConnections();
+    // Saved again meanwhile (same url or id): that newer record wins.
+    if (now.some((c) => c.id === removed.id || c.url === removed.url)) return;
+    const kept = before.slice(0, index).filter((c) => now.some((n) => n.id === c.id)).length;
+    writeStorage(CONNECTIONS_KEY, JSON.stringify([...now.slice(0, kept), removed, ...now.slice(kept)]));
+    if (wasActive && readStorage(ACTIVE_KEY) === null) setActive(removed.id);
+  };
+}
+
+/**
+ * Changes a saved connection in place (same id, same place). A new url or key drops a login
+ * ticket's expiry, and another record with the new url gives way, as saving does.
+ */
+export function updateConnection(id: string, change: { name: string; url: string; token: string }): Connection | null {
+  const list = listConnections();
+  const old = list.find((c) => c.id === id);
+  if (!old) return null;
+  const next: Connection = { id, name: change.name, url: change.url, token: change.token, kind: "server" };
+  if (old.expiresAt !== undefined && old.url === change.url && old.token === change.token) next.expiresAt = old.expiresAt;
+  writeStorage(
+    CONNECTIONS_KEY,
+    JSON.stringify(list.filter((c) => c.id === id || c.url !== change.url).map((c) => (c.id === id ? next : c))),
+  );
+  // The active server's address or key changed: nothing cached under the old one may show.
+  if (readStorage(ACTIVE_KEY) === id && (old.url !== next.url || old.token !== next.token)) {
+    resetQueryClient();
+    window.dispatchEvent(new Event(CONNECTION_EVENT));
+  }
+  return next;
+}
+
 // Without a router's navigate, move the address and let the router catch up through popstate.
 function moveTo(to: string, replace: boolean, navigate?: Navigate): void {
   if (navigate) {

@@ -2,11 +2,15 @@ import { useSyncExternalStore } from "react";
 import { CircleAlert, Info, X } from "lucide-react";
 
 export type NoticeKind = "info" | "error";
+export type NoticeAction = { label: string; run: () => void };
 export type NoticeOptions = {
   /** Pressing the notice does this (and closes it), e.g. opens what it is about. */
   onPress?: () => void;
+  /** A button beside the text, e.g. undo. */
+  action?: NoticeAction;
+  ms?: number;
 };
-export type Notice = { id: number; text: string; kind: NoticeKind } & NoticeOptions;
+export type Notice = { id: number; text: string; kind: NoticeKind; onPress?: () => void; action?: NoticeAction };
 
 /** More than this many stacked notices would cover the page; the oldest leaves first. */
 export const MAX_NOTICES = 3;
@@ -37,13 +41,17 @@ export function dismissNotice(id: number) {
 // Callable from anywhere: the store lives at module level, not in a component.
 export function notify(text: string, kind: NoticeKind = "info", options: NoticeOptions = {}): number {
   const id = ++seq;
-  const next = [...notices, { id, text, kind, ...options }];
+  const next: Notice[] = [
+    ...notices,
+    { id, text, kind, ...(options.onPress ? { onPress: options.onPress } : {}), ...(options.action ? { action: options.action } : {}) },
+  ];
   for (const old of next.splice(0, Math.max(0, next.length - MAX_NOTICES))) {
     clearTimeout(timers.get(old.id));
     timers.delete(old.id);
   }
   notices = next;
-  timers.set(id, setTimeout(() => dismissNotice(id), kind === "error" ? ERROR_NOTICE_MS : INFO_NOTICE_MS));
+  const ms = options.ms ?? (kind === "error" ? ERROR_NOTICE_MS : INFO_NOTICE_MS);
+  timers.set(id, setTimeout(() => dismissNotice(id), ms));
   emit();
   return id;
 }
@@ -92,6 +100,18 @@ export function Notices() {
               {n.text}
             </span>
           )}
+          {n.action ? (
+            <button
+              type="button"
+              className="cv-notice-action"
+              onClick={() => {
+                dismissNotice(n.id);
+                n.action?.run();
+              }}
+            >
+              {n.action.label}
+            </button>
+          ) : null}
           <button type="button" className="cv-notice-close" aria-label="关闭" onClick={() => dismissNotice(n.id)}>
             <X size={14} aria-hidden="true" />
           </button>

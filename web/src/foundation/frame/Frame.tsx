@@ -1,5 +1,5 @@
 import "./frame.css";
-import { Suspense, useCallback, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useState } from "react";
 import { Navigate, Route, Routes, useLocation, useNavigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { useLiveStream } from "../api/live";
@@ -21,6 +21,10 @@ import {
   showAgentButton,
 } from "./nav";
 import type { FrameViews } from "./views";
+import { opensPalette } from "./paletteKey";
+
+// Loaded on the first Ctrl+K or "/", not with the first paint.
+const Palette = lazy(() => import("./Palette"));
 
 function FrameRoutes({ views: V }: { views: FrameViews }) {
   return (
@@ -63,6 +67,24 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
   const drawerOpen = drawerAt === here;
   const closeDrawer = useCallback(() => setDrawerAt(null), []);
 
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const closePalette = useCallback(() => setPaletteOpen(false), []);
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      // Not over an open dialog: its own keys come first.
+      if (e.defaultPrevented || !opensPalette(e) || document.querySelector('[aria-modal="true"]')) return;
+      e.preventDefault();
+      setPaletteOpen(true);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+  const palette = paletteOpen ? (
+    <Suspense fallback={null}>
+      <Palette activeId={connection.id} onClose={closePalette} />
+    </Suspense>
+  ) : null;
+
   const main = (
     <ErrorBoundary resetKey={pathname} compact>
       <Suspense fallback={<Skeleton kind={routeSkeleton(pathname)} />}>
@@ -76,6 +98,7 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
       <div className="cv-frame cv-frame-health">
         <div className="cv-health-band" aria-hidden="true" />
         <main className="cv-main cv-main-full">{main}</main>
+        {palette}
       </div>
     );
   }
@@ -109,6 +132,7 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
         projectName={projectName}
         Content={views.agentDrawer}
       />
+      {palette}
     </div>
   );
 }

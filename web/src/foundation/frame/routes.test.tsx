@@ -116,7 +116,8 @@ describe("routes", () => {
   test("without a connection a project path becomes /connect", async () => {
     show("/projects/prj_1");
     await waitFor(() => expect(where()).toBe("/connect"));
-    expect(screen.getByRole("heading", { name: "连接你的 Corvane" })).toBeInTheDocument();
+    // The connect screen loads on demand; a busy machine may take a while to bring it.
+    expect(await screen.findByRole("heading", { name: "连接你的 Corvane" }, { timeout: 10_000 })).toBeInTheDocument();
   });
 
   test.each(["/status", "/status/"])("%s works without a connection and outside the frame", (path) => {
@@ -248,16 +249,16 @@ describe("frame", () => {
     if (kind === "demo") setActive("demo");
     else useServer();
     show("/alerts");
-    const link = screen.getByRole("link", { name: text });
-    expect(link).toHaveAttribute("href", "/connect");
-    expect(link).toHaveAttribute("title", title);
-    expect(link).toHaveAttribute("data-level", level);
+    const indicator = screen.getByRole("button", { name: text });
+    expect(indicator).toHaveAttribute("aria-haspopup", "menu");
+    expect(indicator).toHaveAttribute("title", title);
+    expect(indicator).toHaveAttribute("data-level", level);
   });
 
   test("a server without a name shows 已连接", () => {
     useServer("");
     show("/alerts");
-    expect(screen.getByRole("link", { name: "已连接" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "已连接" })).toBeInTheDocument();
   });
 
   test("new-project button only on /", () => {

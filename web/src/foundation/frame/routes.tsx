@@ -1,8 +1,11 @@
+import { lazy, Suspense } from "react";
 import { Navigate, Route, Routes } from "react-router";
-import { ConnectScreen } from "../connect/ConnectScreen";
 import { useActiveConnection } from "../connections/store";
 import { Frame } from "./Frame";
 import type { FrameViews } from "./views";
+
+// Loaded only where it is shown, so the panel's first paint does not carry the connect screen.
+const ConnectScreen = lazy(() => import("../connect/ConnectScreen").then((m) => ({ default: m.ConnectScreen })));
 
 export function isStatusRoute(pathname: string): boolean {
   return pathname === "/status" || pathname === "/status/";
@@ -15,7 +18,14 @@ export function AppRoutes({ views }: { views: FrameViews }) {
   return (
     <Routes>
       <Route path="/status" element={<PublicStatus />} />
-      <Route path="/connect" element={<ConnectScreen />} />
+      <Route
+        path="/connect"
+        element={
+          <Suspense fallback={null}>
+            <ConnectScreen />
+          </Suspense>
+        }
+      />
       <Route
         path="*"
         element={

@@ -1,5 +1,5 @@
 import { changeBadge } from "./levels";
-import "./charts.css";
+import "../../foundation/display/charts/charts.css";
 
 export type ChangeBadgeProps = { value: number | null | undefined; previous: number | null | undefined; invert?: boolean };
 

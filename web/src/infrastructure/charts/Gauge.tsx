@@ -1,7 +1,7 @@
 import { formatNumber } from "../../foundation/display/format";
 import { gaugeFraction, gaugeLevel, levelColor } from "./levels";
-import { arcPath, arcPoint, GAUGE_RADIUS } from "./smallCharts";
-import "./charts.css";
+import { arcPath, arcPoint, GAUGE_RADIUS } from "../../foundation/display/charts/smallCharts";
+import "../../foundation/display/charts/charts.css";
 
 export type GaugeProps = {
   value: number | null | undefined;

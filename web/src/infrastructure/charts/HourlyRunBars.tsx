@@ -1,6 +1,6 @@
 import { useMemo, useState } from "react";
-import { RUN_COLORS, runBars, runTooltip, type HourBucket } from "./smallCharts";
-import "./charts.css";
+import { RUN_COLORS, runBars, runTooltip, type HourBucket } from "../../foundation/display/charts/smallCharts";
+import "../../foundation/display/charts/charts.css";
 
 const SEGMENT_GAP = 1;
 

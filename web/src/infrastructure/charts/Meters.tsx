@@ -1,6 +1,6 @@
-import { percentText } from "./format";
-import { meterShare } from "./smallCharts";
-import "./charts.css";
+import { percentText } from "../../foundation/display/charts/format";
+import { meterShare } from "../../foundation/display/charts/smallCharts";
+import "../../foundation/display/charts/charts.css";
 
 export type UsageMeterProps = { value: number | null | undefined; color?: string; label?: string };
 

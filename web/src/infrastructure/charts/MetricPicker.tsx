@@ -2,7 +2,7 @@ import { useQuery } from "@tanstack/react-query";
 import { overviewQuery } from "../../foundation/api/queries";
 import { Field } from "../../foundation/display/field";
 import { metricNamesQuery } from "./queries";
-import "./charts.css";
+import "../../foundation/display/charts/charts.css";
 
 /** A metric chosen as a chart input. */
 export type MetricInput = { project: string; metric: string; label: string };

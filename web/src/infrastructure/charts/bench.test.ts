@@ -2,7 +2,7 @@ import { createElement } from "react";
 import { renderToString } from "react-dom/server";
 import { expect, test } from "vitest";
 import { benchReactBaseline, benchSeries, benchTimeChart } from "./bench";
-import { TimeChart } from "./TimeChart";
+import { TimeChart } from "../../foundation/display/charts/TimeChart";
 
 // Only checks that the hook runs and draws; timing belongs to the benchmark run.
 test("the benchmark hook renders the full chart at a fixed width", () => {

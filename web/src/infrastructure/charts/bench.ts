@@ -1,7 +1,7 @@
 import { createElement } from "react";
 import { renderToString } from "react-dom/server";
-import { TimeChart } from "./TimeChart";
-import type { ChartSeries } from "./types";
+import { TimeChart } from "../../foundation/display/charts/TimeChart";
+import type { ChartSeries } from "../../foundation/display/charts/types";
 
 /** 3 series × 8,640 samples: 30 days at 5-minute steps. */
 export function benchSeries(points = 8_640): ChartSeries[] {

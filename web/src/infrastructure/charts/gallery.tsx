@@ -6,11 +6,11 @@ import { Gauge } from "./Gauge";
 import { HourlyRunBars } from "./HourlyRunBars";
 import { TinyMeter, UsageMeter } from "./Meters";
 import { MetricPicker, type MetricInput } from "./MetricPicker";
-import { Sparkline } from "./Sparkline";
-import { TimeChart } from "./TimeChart";
-import { scaledFormatter, seriesColor, USAGE_ORDER } from "./format";
-import { ShowcaseSparkline, ShowcaseTrendChart } from "./showcase";
-import type { ChartSeries, Sample } from "./types";
+import { Sparkline } from "../../foundation/display/charts/Sparkline";
+import { TimeChart } from "../../foundation/display/charts/TimeChart";
+import { scaledFormatter, seriesColor, USAGE_ORDER } from "../../foundation/display/charts/format";
+import { ShowcaseSparkline, ShowcaseTrendChart } from "../../foundation/display/charts/showcase";
+import type { ChartSeries, Sample } from "../../foundation/display/charts/types";
 
 const NOW = Math.floor(Date.now() / 1000 / 300) * 300;
 

@@ -1,5 +1,5 @@
-export { TimeChart, type TimeChartProps } from "./TimeChart";
-export { Sparkline, type SparklineProps } from "./Sparkline";
+export { TimeChart, type TimeChartProps } from "../../foundation/display/charts/TimeChart";
+export { Sparkline, type SparklineProps } from "../../foundation/display/charts/Sparkline";
 export { Gauge, type GaugeProps } from "./Gauge";
 export { HourlyRunBars, type HourlyRunBarsProps } from "./HourlyRunBars";
 export { UsageMeter, TinyMeter, type UsageMeterProps, type TinyMeterProps } from "./Meters";
@@ -16,7 +16,7 @@ export {
   SERIES_ORDER,
   USAGE_ORDER,
   type UnitScale,
-} from "./format";
+} from "../../foundation/display/charts/format";
 export {
   gaugeLevel,
   gaugeFraction,
@@ -27,7 +27,7 @@ export {
   type Thresholds,
   type Change,
 } from "./levels";
-export { dayStartUTC8 } from "./chartLayout";
-export { RUN_WORDS, RUN_COLORS, type HourBucket } from "./smallCharts";
+export { dayStartUTC8 } from "../../foundation/display/charts/chartLayout";
+export { RUN_WORDS, RUN_COLORS, type HourBucket } from "../../foundation/display/charts/smallCharts";
 export * from "./queries";
-export type { Sample, ChartSeries, SeriesKind, DailyUsageSeries } from "./types";
+export type { Sample, ChartSeries, SeriesKind, DailyUsageSeries } from "../../foundation/display/charts/types";

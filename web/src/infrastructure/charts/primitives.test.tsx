@@ -4,7 +4,7 @@ import { ChangeBadge } from "./ChangeBadge";
 import { Gauge } from "./Gauge";
 import { HourlyRunBars } from "./HourlyRunBars";
 import { TinyMeter, UsageMeter } from "./Meters";
-import { Sparkline } from "./Sparkline";
+import { Sparkline } from "../../foundation/display/charts/Sparkline";
 
 afterEach(cleanup);
 

@@ -1,7 +1,7 @@
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { api } from "../../foundation/api/request";
 import { either, list, num, obj, opt, str } from "../../foundation/api/shape";
-import type { DailyUsageSeries, Sample } from "./types";
+import type { DailyUsageSeries, Sample } from "../../foundation/display/charts/types";
 
 const MINUTE = 60_000;
 

@@ -2,7 +2,7 @@
 import { useId, useMemo, type FocusEvent, type MouseEvent, type PointerEvent } from "react";
 import { X } from "lucide-react";
 import { relativeTime } from "../../foundation/display/time";
-import { svgId, useElementWidth } from "../../infrastructure/charts/useWidth";
+import { svgId, useElementWidth } from "../../foundation/display/charts/useWidth";
 import { bucketDetail, bucketOrigin, bucketTick, byteUnitValue, niceStep, stepWord } from "./format";
 import {
   bucketLeaders,

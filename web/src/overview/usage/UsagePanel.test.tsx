@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { api } from "../../foundation/api/request";
-import { fakeResizeObserver } from "../../infrastructure/charts/testWidth";
+import { fakeResizeObserver } from "../../foundation/display/charts/testWidth";
 import type { WidgetRecord } from "../types";
 import { UsagePanel } from "./UsagePanel";
 

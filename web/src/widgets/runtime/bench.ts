@@ -3,7 +3,7 @@
 import { createElement, Fragment, useEffect } from "react";
 import { createRoot } from "react-dom/client";
 import { formatNumber } from "../../foundation/display/format";
-import { Sparkline } from "../../infrastructure/charts/Sparkline";
+import { Sparkline } from "../../foundation/display/charts/Sparkline";
 import { DisplayCodeFrame } from "./DisplayCodeFrame";
 import { loadRuntime } from "./loader";
 

@@ -4,7 +4,7 @@ import { TimeChart } from "./TimeChart";
 import { seriesColor } from "./format";
 import type { ChartSeries, Sample } from "./types";
 // One formula for the connect screen's cards and the gallery.
-import { SERIES_NAMES, sampleValue, showcaseSeries as sampleSeries } from "../../foundation/connect/showcaseData";
+import { SERIES_NAMES, sampleValue, showcaseSeries as sampleSeries } from "../../connect/showcaseData";
 
 export const SHOWCASE_LABELS = SERIES_NAMES;
 

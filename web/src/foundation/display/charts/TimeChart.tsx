@@ -21,7 +21,7 @@ import {
   tooltipLeft,
   touchMove,
 } from "./chartLayout";
-import { valueStore, type ValueStore } from "../../foundation/display/valueStore";
+import { valueStore, type ValueStore } from "../valueStore";
 import { smallValue } from "./format";
 import type { ChartSeries, SeriesKind } from "./types";
 import { svgId, useElementWidth } from "./useWidth";

@@ -1,4 +1,4 @@
-import { clock, dateClock } from "../../foundation/display/time";
+import { clock, dateClock } from "../time";
 import { seriesColor, smallValue } from "./format";
 import type { ChartSeries, Sample, SeriesKind } from "./types";
 

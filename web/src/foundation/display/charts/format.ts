@@ -1,4 +1,4 @@
-import { formatNumber } from "../../foundation/display/format";
+import { formatNumber } from "../format";
 
 const isNumber = (v: unknown): v is number => typeof v === "number" && !Number.isNaN(v);
 
