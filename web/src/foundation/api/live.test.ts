@@ -64,6 +64,29 @@ describe("batcher", () => {
     expect(flushes).toHaveLength(2);
   });
 
+  test("dropping keys leaves the others to flush; dropping the last one ends the window", () => {
+    const flushes: QueryKey[][] = [];
+    const b = createBatcher(5000, (keys) => flushes.push(keys));
+    b.add(["overview"]);
+    b.add(["project", "p1"]);
+    b.drop([["overview"], ["alerts"]]);
+    vi.advanceTimersByTime(5000);
+    expect(flushes).toEqual([[["project", "p1"]]]);
+    b.add(["overview"]);
+    b.drop([["overview"]]);
+    vi.advanceTimersByTime(5000);
+    expect(flushes).toHaveLength(1);
+  });
+
+  test("keys that would read alike stay apart", () => {
+    const flushes: QueryKey[][] = [];
+    const b = createBatcher(600, (keys) => flushes.push(keys));
+    const keys: QueryKey[] = [["project", "a\u0000b"], ["project", "a", "b"], ["project", 1], ["project", "1"]];
+    keys.forEach((k) => b.add(k));
+    vi.advanceTimersByTime(600);
+    expect(flushes).toEqual([keys]);
+  });
+
   test("cancel drops the held keys", () => {
     const flush = vi.fn();
     const b = createBatcher(600, flush);
@@ -117,6 +140,18 @@ describe("useLiveStream", () => {
     }
     await act(() => vi.advanceTimersByTimeAsync(1000));
     expect(invalidated.filter((i) => i.key[0] === "overview")).toEqual([{ key: ["overview"], cancelRefetch: false }]);
+    unmount();
+  });
+
+  test("a fast refresh spares the slow batch the keys it already refreshed", async () => {
+    const { unmount } = renderHook(() => useLiveStream());
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    emit({ type: "metrics", data: { projectId: "p1" } });
+    emit({ type: "task", data: { projectId: "p1", id: "t1" } });
+    await act(() => vi.advanceTimersByTimeAsync(6000));
+    const keys = invalidated.map((i) => JSON.stringify(i.key));
+    expect(keys.filter((k) => k === '["overview"]')).toHaveLength(1);
+    expect(keys.filter((k) => k === '["project","p1"]')).toHaveLength(1);
     unmount();
   });
 

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import type { QueryKey } from "@tanstack/react-query";
+import { hashKey, type QueryKey } from "@tanstack/react-query";
 import { notify } from "../display/notices";
 import { queryClient } from "./client";
 import { openStream } from "./stream";
@@ -60,7 +60,13 @@ export function liveEffects(ev: LiveEvent, ctx: LiveContext): LiveEffects {
   }
 }
 
-export type Batcher = { add(key: QueryKey): void; cancel(): void };
+export type Batcher = { add(key: QueryKey): void; drop(keys: QueryKey[]): void; cancel(): void };
+
+// Every event of a flood asks for a few keys; keys of strings alone (nearly all) skip JSON.
+function keyId(key: QueryKey): string {
+  for (const part of key) if (typeof part !== "string" || part.includes("\u0000")) return "j" + JSON.stringify(key);
+  return "s" + key.join("\u0000");
+}
 
 /** Collects keys and flushes them all once, `delay` ms after the first one arrived. */
 export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void): Batcher {
@@ -68,7 +74,7 @@ export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void):
   let timer: ReturnType<typeof setTimeout> | undefined;
   return {
     add(key) {
-      const id = JSON.stringify(key);
+      const id = keyId(key);
       if (held.has(id)) return;
       held.set(id, key);
       if (timer === undefined) {
@@ -79,6 +85,10 @@ export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void):
           flush(keys);
         }, delay);
       }
+    },
+    drop(keys) {
+      for (const key of keys) held.delete(keyId(key));
+      if (held.size === 0) this.cancel();
     },
     cancel() {
       clearTimeout(timer);
@@ -93,7 +103,10 @@ function invalidateAll(keys: QueryKey[]): void {
   for (const queryKey of keys) void queryClient.invalidateQueries({ queryKey }, { cancelRefetch: false });
 }
 
+// Asked for nearly every event of a flood: a full key is one lookup, not a walk over the cache
+// (held readings live under exactly [name, id]).
 function hasCachedData(key: QueryKey): boolean {
+  if (key.length > 1) return queryClient.getQueryCache().get(hashKey(key))?.state.data !== undefined;
   return queryClient.getQueriesData({ queryKey: key }).some(([, data]) => data !== undefined);
 }
 
@@ -102,7 +115,11 @@ export function useLiveStream(): { connected: boolean } {
   const [connected, setConnected] = useState(false);
   useEffect(() => {
     const slow = createBatcher(SLOW_BATCH_MS, invalidateAll);
-    const fast = createBatcher(FAST_BATCH_MS, invalidateAll);
+    // A fast flush refetches after every event so far: the slow batch need not do it again.
+    const fast = createBatcher(FAST_BATCH_MS, (keys) => {
+      slow.drop(keys);
+      invalidateAll(keys);
+    });
     const stop = openStream(
       "/api/stream",
       (msg) => {
