@@ -62,19 +62,13 @@ export function liveEffects(ev: LiveEvent, ctx: LiveContext): LiveEffects {
 
 export type Batcher = { add(key: QueryKey): void; drop(keys: QueryKey[]): void; cancel(): void };
 
-// Every event of a flood asks for a few keys; keys of strings alone (nearly all) skip JSON.
-function keyId(key: QueryKey): string {
-  for (const part of key) if (typeof part !== "string" || part.includes("\u0000")) return "j" + JSON.stringify(key);
-  return "s" + key.join("\u0000");
-}
-
 /** Collects keys and flushes them all once, `delay` ms after the first one arrived. */
 export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void): Batcher {
   const held = new Map<string, QueryKey>();
   let timer: ReturnType<typeof setTimeout> | undefined;
   return {
     add(key) {
-      const id = keyId(key);
+      const id = JSON.stringify(key);
       if (held.has(id)) return;
       held.set(id, key);
       if (timer === undefined) {
@@ -86,9 +80,9 @@ export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void):
         }, delay);
       }
     },
+    // A window left empty still ends on time, with nothing to flush.
     drop(keys) {
-      for (const key of keys) held.delete(keyId(key));
-      if (held.size === 0) this.cancel();
+      for (const key of keys) held.delete(JSON.stringify(key));
     },
     cancel() {
       clearTimeout(timer);
@@ -103,11 +97,10 @@ function invalidateAll(keys: QueryKey[]): void {
   for (const queryKey of keys) void queryClient.invalidateQueries({ queryKey }, { cancelRefetch: false });
 }
 
-// Asked for nearly every event of a flood: a full key is one lookup, not a walk over the cache
-// (held readings live under exactly [name, id]).
+// Asked for nearly every event of a flood: one lookup, not a walk over the cache. Held readings
+// live under exactly [name, id]; a key without an id finds none, and the event refreshes more.
 function hasCachedData(key: QueryKey): boolean {
-  if (key.length > 1) return queryClient.getQueryCache().get(hashKey(key))?.state.data !== undefined;
-  return queryClient.getQueriesData({ queryKey: key }).some(([, data]) => data !== undefined);
+  return queryClient.getQueryCache().get(hashKey(key))?.state.data !== undefined;
 }
 
 /** Runs the "/api/stream" reader while the frame is mounted and refreshes what its events touch. */
