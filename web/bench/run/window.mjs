@@ -109,7 +109,10 @@ export class HostWindow {
         const v = await this.evaluate(fn, arg);
         if (v) return v;
       } catch {}
-      if (Date.now() > end) throw new Error(`timed out waiting for ${what} in the desktop window`);
+      if (Date.now() > end) {
+        const at = await this.evaluate(() => location.pathname).catch(() => "?");
+        throw new Error(`timed out waiting for ${what} in the desktop window (on ${at})`);
+      }
       await new Promise((r) => setTimeout(r, 100));
     }
   }
