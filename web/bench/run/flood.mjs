@@ -154,6 +154,7 @@ try {
 } catch (err) {
   failed = true;
   console.error("bench flood:", err?.stack ?? err);
+  for (const engine of engines()) pending(`live flood — ${ENGINES[engine]}`, reason(err), MAIN_TARGET.target);
 }
 for (const engine of list ? engines() : []) {
   const label = ENGINES[engine];
