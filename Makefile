@@ -65,6 +65,7 @@ release: build
 test: build-test
 	@scripts/test.sh
 
+# SOAK=1 adds the 30-minute memory soak of the desktop window.
 bench: build
 	@cmake -S desktop -B build-bench $(BENCH_CMAKE_FLAGS) >/dev/null
 	@cmake --build build-bench -j $(JOBS)

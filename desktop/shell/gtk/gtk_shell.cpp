@@ -318,8 +318,44 @@ void GtkShell::OpenExternal(std::string url) {
   });
 }
 
+#ifdef CORVANE_AUTOMATION
+namespace {
+// CORVANE_BENCH_PAGES=<folder>: "/bench/<path>" answers with that folder's files, so the
+// benchmarks measure their pages in this window, on the page origin.
+bool ServeBenchPage(WebKitURISchemeRequest* request, const Url& url) {
+  const char* root = std::getenv("CORVANE_BENCH_PAGES");
+  constexpr std::string_view kPrefix = "/bench/";
+  const std::string raw = PathOf(url);
+  if (!root || !*root || raw.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+  auto rel = TreePath(std::string_view(raw).substr(kPrefix.size() - 1));
+  gchar* contents = nullptr;
+  gsize size = 0;
+  if (!rel || !g_file_get_contents((std::string(root) + "/" + *rel).c_str(), &contents, &size, nullptr)) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such bench page");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return true;
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_data(contents, static_cast<gssize>(size), g_free);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  std::string type(ContentTypeFor(*rel));
+  webkit_uri_scheme_response_set_content_type(response, type.substr(0, type.find(';')).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  return true;
+}
+}  // namespace
+#endif
+
 void GtkShell::ServeScheme(WebKitURISchemeRequest* request) {
   auto url = ParseUrl(webkit_uri_scheme_request_get_uri(request));
+#ifdef CORVANE_AUTOMATION
+  if (url && IsPrivatePageOrigin(*url) && ServeBenchPage(request, *url)) return;
+#endif
   PageResponse r;
   if (url && IsPrivatePageOrigin(*url)) r = Serve(tree_, PathOf(*url));
   else r = NotFound();  // some other host on our scheme
@@ -512,6 +548,20 @@ void GtkShell::AddScripts(PageRec* page) {
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(page->content, script);
   webkit_user_script_unref(script);
+#ifdef CORVANE_AUTOMATION
+  // CORVANE_BENCH_INIT_SCRIPT=<file>: runs in the top document before the page's own scripts,
+  // for the benchmarks' probes and saved connections.
+  if (const char* file = std::getenv("CORVANE_BENCH_INIT_SCRIPT"); file && *file) {
+    gchar* source = nullptr;
+    if (g_file_get_contents(file, &source, nullptr, nullptr)) {
+      WebKitUserScript* bench = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(page->content, bench);
+      webkit_user_script_unref(bench);
+      g_free(source);
+    }
+  }
+#endif
 }
 
 int ButtonsTop(const WindowRec* w, double zoom) {

@@ -120,6 +120,10 @@ async function domPlain(host: HTMLElement): Promise<number> {
 
 (window as any).benchMap = async () => {
   const host = document.getElementById("root")!;
+  // The server renderer's first call compiles it; a small sheet and a small baseline first, so
+  // neither measured call pays for that and the order does not decide the ratio.
+  benchSheet(20, 30);
+  benchReactBaseline(20, 30);
   const flow = benchFlowLayout();
   const wall = benchWallLayout();
   const sheet = benchSheet();

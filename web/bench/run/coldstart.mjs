@@ -103,7 +103,8 @@ async function main() {
     baselineName: gpu
       ? "bare window without compositing"
       : "bare window without compositing (no GPU here: the host paints that way too)",
-    target: "— (the host's own and the page's cost on top of WebKitGTK)",
+    target: "≤ 1.3× (the host's own and the page's cost on top of WebKitGTK)",
+    maxRatio: 1.3,
   });
   figure({
     name: "host: page navigation to the connect screen's first paint",

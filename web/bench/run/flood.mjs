@@ -1,11 +1,13 @@
 // The live stream under a flood: 10,000 events in one second from the stand-in server into
 // the built page on "/". Counts refetches of each query per batch window (the batchers must
 // hold each key to one) and the main thread's task time, against a bare page that only
-// reads and parses the same stream.
+// reads and parses the same stream, in Chromium (task time) and in the desktop window (CPU time
+// of the web process's main thread).
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { RUNS, figure, launchBrowser, median, newPage, pending, reason, serveDir, sleep } from "./lib.mjs";
-import { apiGet, connectionInit, startPanel } from "./panel.mjs";
+import { apiGet, connectionInit, startPanel, streamEvents } from "./panel.mjs";
+import { ENGINES, HostWindow, callSource, engines } from "./window.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const READER = path.join(process.env.BENCH_PAGES_DIR ?? path.join(ROOT, "build-bench/pages"), "reader");
@@ -14,28 +16,6 @@ const TICKS = 20; // every 50 ms
 const WINDOW_MS = 7_000; // the flood, the slow batch (5 s) and its refetches
 const GAP_MS = 250; // requests further apart than this belong to different flushes
 const MEASURED = Math.min(RUNS, 3);
-
-function events(projectIds) {
-  const out = [];
-  for (let i = 0; i < EVENTS; i++) {
-    const projectId = projectIds[i % projectIds.length];
-    switch (i % 4) {
-      case 0:
-        out.push({ type: "collector", data: { projectId, id: "col_" + (i % 16), serverId: "local" } });
-        break;
-      case 1:
-        out.push({ type: "metrics", data: { projectId } });
-        break;
-      case 2:
-        out.push({ type: "task", data: { projectId, id: "tsk_" + (i % 50) } });
-        break;
-      default:
-        // Not a first firing, so no notice per event.
-        out.push({ type: "alert", data: { projectId, status: "resolved", count: 2, title: "bench" } });
-    }
-  }
-  return out;
-}
 
 async function flood(standin, list) {
   const per = EVENTS / TICKS;
@@ -126,47 +106,112 @@ async function runReader(browser, standin, reader, list) {
   }
 }
 
-const browser = await launchBrowser();
+/** The same two runs in the desktop window: one window, the page on "/" then the reader page. */
+async function windowRuns(standin, list) {
+  const conn = connectionInit(standin);
+  const w = await HostWindow.start({ init: callSource(conn.init, conn.initArg) });
+  const measure = async (ready) => {
+    await ready();
+    const before = w.mainThreadMs();
+    const t0 = Date.now();
+    await flood(standin, list);
+    await sleep(Math.max(0, t0 + WINDOW_MS - Date.now()));
+    return w.mainThreadMs() - before;
+  };
+  try {
+    const runs = [];
+    for (let i = -1; i < MEASURED; i++) {
+      const app = await measure(async () => {
+        await w.goto("/");
+        await w.waitFor("the overview's lanes", () => !!document.querySelector(".cv-lanes"));
+        await standin.waitForStreams(1, 20_000);
+        await sleep(1500);
+      });
+      const q = new URLSearchParams({ url: standin.url + "/api/stream", key: standin.key });
+      const base = await measure(async () => {
+        await w.gotoBench("reader?" + q);
+        await w.waitFor("the reader's stream", () => window.benchConnected);
+        await sleep(500);
+      });
+      const seen = await w.evaluate(() => window.benchEvents);
+      if (seen !== EVENTS) throw new Error(`the reader saw ${seen} of ${EVENTS} events`);
+      if (i >= 0) runs.push({ app, base });
+    }
+    return runs;
+  } finally {
+    await w.close();
+  }
+}
+
+const MAIN = `live flood: main-thread task time over ${WINDOW_MS / 1000} s`;
+const MAIN_TARGET = { target: "≤ 2× the bare reader", maxRatio: 2 };
 const { standin } = await startPanel();
-const reader = await serveDir(READER);
 let failed = false;
+let list;
 try {
   const overview = await apiGet(standin, "/api/overview");
-  const list = events((overview.projects ?? []).map((s) => s.project.id).filter(Boolean));
-  const runs = [];
-  for (let i = -1; i < MEASURED; i++) {
-    const app = await runApp(browser, standin, list);
-    const base = await runReader(browser, standin, reader, list);
-    if (i >= 0) runs.push({ app, base });
-  }
-  const most = Math.max(...runs.map((r) => r.app.most));
-  const windows = median(runs.map((r) => r.app.windows));
-  const took = median(runs.map((r) => r.app.took));
-  figure({
-    runs: MEASURED,
-    name: `live flood: refetches of one query per batch window (${EVENTS} events in ${Math.round(took)} ms, ${windows} flushes)`,
-    value: most,
-    unit: "requests",
-    baseline: EVENTS / windows,
-    baselineName: "one per event",
-    target: "≤ 1",
-    max: 1,
-  });
-  figure({
-    runs: MEASURED,
-    name: `live flood: main-thread task time over ${WINDOW_MS / 1000} s`,
-    value: median(runs.map((r) => r.app.main)),
-    unit: "ms",
-    baseline: median(runs.map((r) => r.base.main)),
-    baselineName: "bare page reading the stream",
-    target: "—",
-  });
+  list = streamEvents((overview.projects ?? []).map((s) => s.project.id).filter(Boolean), EVENTS);
 } catch (err) {
   failed = true;
   console.error("bench flood:", err?.stack ?? err);
-  pending("live flood", reason(err), "≤ 1 refetch per key per batch window");
-} finally {
-  await browser.close();
-  await Promise.all([standin.close(), reader.close()]);
+  for (const engine of engines()) pending(`live flood — ${ENGINES[engine]}`, reason(err), MAIN_TARGET.target);
 }
+for (const engine of list ? engines() : []) {
+  const label = ENGINES[engine];
+  try {
+    if (engine === "window") {
+      const runs = await windowRuns(standin, list);
+      figure({
+        runs: MEASURED,
+        name: `live flood: main-thread CPU time over ${WINDOW_MS / 1000} s — ${label}`,
+        value: median(runs.map((r) => r.app)),
+        unit: "ms",
+        baseline: median(runs.map((r) => r.base)),
+        baselineName: "bare page reading the stream",
+        ...MAIN_TARGET,
+      });
+      continue;
+    }
+    const browser = await launchBrowser();
+    const reader = await serveDir(READER);
+    try {
+      const runs = [];
+      for (let i = -1; i < MEASURED; i++) {
+        const app = await runApp(browser, standin, list);
+        const base = await runReader(browser, standin, reader, list);
+        if (i >= 0) runs.push({ app, base });
+      }
+      const most = Math.max(...runs.map((r) => r.app.most));
+      const windows = median(runs.map((r) => r.app.windows));
+      const took = median(runs.map((r) => r.app.took));
+      figure({
+        runs: MEASURED,
+        name: `live flood: refetches of one query per batch window (${EVENTS} events in ${Math.round(took)} ms, ${windows} flushes) — ${label}`,
+        value: most,
+        unit: "requests",
+        baseline: EVENTS / windows,
+        baselineName: "one per event",
+        target: "≤ 1",
+        max: 1,
+      });
+      figure({
+        runs: MEASURED,
+        name: `${MAIN} — ${label}`,
+        value: median(runs.map((r) => r.app.main)),
+        unit: "ms",
+        baseline: median(runs.map((r) => r.base.main)),
+        baselineName: "bare page reading the stream",
+        ...MAIN_TARGET,
+      });
+    } finally {
+      await browser.close();
+      await reader.close();
+    }
+  } catch (err) {
+    failed = true;
+    console.error(`bench flood (${label}):`, err?.stack ?? err);
+    pending(`live flood — ${label}`, reason(err), "≤ 1 refetch per key per batch window; main thread ≤ 2× the bare reader");
+  }
+}
+await standin.close();
 process.exit(failed ? 1 : 0);

@@ -1,7 +1,8 @@
 // The overview with 200 generated projects, rendered until the page goes idle, against the
-// same view with the demo data's own projects.
+// same view with the demo data's own projects, in Chromium and in the desktop window.
 import { figure, launchBrowser, medians, newPage, pending, reason, repeat, sleep } from "./lib.mjs";
 import { connectionInit, startPanel } from "./panel.mjs";
+import { ENGINES, HostWindow, callSource, engines } from "./window.mjs";
 
 const PROJECTS = 200;
 const QUIET_MS = 500;
@@ -29,50 +30,85 @@ function watchActivity() {
   } catch {}
 }
 
+const lanesShown = (n) => document.querySelectorAll(".cv-lanes > *").length >= n;
+const quietFor = () => performance.now() - window.benchLast;
+
+/** Polls `quiet()` until the page has been still for QUIET_MS. */
+async function untilQuiet(quiet) {
+  const until = Date.now() + 20_000;
+  for (;;) {
+    if ((await quiet()) >= QUIET_MS) return;
+    if (Date.now() > until) throw new Error("the overview never went idle");
+    await sleep(100);
+  }
+}
+
 async function renderUntilIdle(browser, standin, lanes) {
   const conn = connectionInit(standin);
   const p = await newPage(browser, { ...conn, scripts: [[watchActivity]] });
   try {
     await p.page.goto(standin.url + "/", { waitUntil: "load" });
-    await p.page.waitForFunction((n) => document.querySelectorAll(".cv-lanes > *").length >= n, lanes, { timeout: 30_000 });
-    const until = Date.now() + 20_000;
-    for (;;) {
-      const quiet = await p.page.evaluate(() => performance.now() - window.benchLast);
-      if (quiet >= QUIET_MS) break;
-      if (Date.now() > until) throw new Error("the overview never went idle");
-      await sleep(100);
-    }
+    await p.page.waitForFunction(lanesShown, lanes, { timeout: 30_000 });
+    await untilQuiet(() => p.page.evaluate(quietFor));
     return p.page.evaluate(() => window.benchLast);
   } finally {
     await p.close();
   }
 }
 
-const browser = await launchBrowser();
+/** The desktop window connected to `standin`, measuring a fresh load of "/" each time. */
+async function windowFor(standin) {
+  const conn = connectionInit(standin);
+  const w = await HostWindow.start({ init: callSource(conn.init, conn.initArg) + callSource(watchActivity) });
+  return {
+    async renderUntilIdle(lanes) {
+      await w.goto("/");
+      await w.waitFor("the overview's lanes", lanesShown, lanes);
+      await untilQuiet(() => w.evaluate(quietFor));
+      return w.evaluate(() => window.benchLast);
+    },
+    close: () => w.close(),
+  };
+}
+
 const many = await startPanel({ shape: manyProjects });
 const few = await startPanel();
 let failed = false;
-try {
-  const own = (await (await fetch(few.standin.url + "/api/overview", { headers: { Authorization: "Bearer " + few.standin.key } })).json()).projects.length;
-  const runs = await repeat(async () => ({
-    many: await renderUntilIdle(browser, many.standin, PROJECTS),
-    few: await renderUntilIdle(browser, few.standin, own),
-  }));
-  const m = medians(runs);
-  figure({
-    name: `overview: ${PROJECTS} projects, navigation to idle`,
-    value: m.many,
-    unit: "ms",
-    baseline: m.few,
-    baselineName: `same view, the demo's ${own} projects`,
-    target: "—",
-  });
-} catch (err) {
-  failed = true;
-  console.error("bench overview:", err?.stack ?? err);
-  pending(`overview: ${PROJECTS} projects`, reason(err), "—");
-} finally {
-  await browser.close();
-  await Promise.all([many.standin.close(), few.standin.close()]);
+for (const engine of engines()) {
+  const label = ENGINES[engine];
+  const opened = [];
+  try {
+    const own = (await (await fetch(few.standin.url + "/api/overview", { headers: { Authorization: "Bearer " + few.standin.key } })).json()).projects.length;
+    let measure;
+    if (engine === "window") {
+      const [wm, wf] = [await windowFor(many.standin), await windowFor(few.standin)];
+      opened.push(wm, wf);
+      measure = async () => ({ many: await wm.renderUntilIdle(PROJECTS), few: await wf.renderUntilIdle(own) });
+    } else {
+      const browser = await launchBrowser();
+      opened.push(browser);
+      measure = async () => ({
+        many: await renderUntilIdle(browser, many.standin, PROJECTS),
+        few: await renderUntilIdle(browser, few.standin, own),
+      });
+    }
+    const m = medians(await repeat(measure));
+    figure({
+      name: `overview: ${PROJECTS} projects, navigation to idle — ${label}`,
+      value: m.many,
+      unit: "ms",
+      baseline: m.few,
+      baselineName: `same view, the demo's ${own} projects`,
+      target: "≤ 1.1×",
+      maxRatio: 1.1,
+    });
+  } catch (err) {
+    failed = true;
+    console.error(`bench overview (${label}):`, err?.stack ?? err);
+    pending(`overview: ${PROJECTS} projects — ${label}`, reason(err), "≤ 1.1×");
+  } finally {
+    for (const o of opened) await o.close();
+  }
 }
+await Promise.all([many.standin.close(), few.standin.close()]);
 process.exit(failed ? 1 : 0);

@@ -1,31 +1,61 @@
-// Page figures in headless Chromium: demo generation, the time chart, the map, the widget
-// board, the health wall. A job that cannot run leaves a pending line in the table.
+// Page figures in headless Chromium and in the desktop window (WebKitGTK): demo generation,
+// the time chart, the map, the widget board, the health wall. A job that cannot run leaves a
+// pending line in the table.
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { figure, launchBrowser, medians, newPage, pending, reason, repeat, serveDir } from "./lib.mjs";
+import { ENGINES, HostWindow, engines } from "./window.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const PAGES = process.env.BENCH_PAGES_DIR ?? path.join(ROOT, "build-bench/pages");
 const only = process.argv.slice(2);
 const want = (name) => only.length === 0 || only.includes(name);
 
-// Sub-millisecond figures need the finer clock.
-const server = await serveDir(PAGES, { isolated: ["chart"] });
-const browser = await launchBrowser();
-
-/** Opens a bench page fresh ("name" or "name?query") and evaluates `call` once it is loaded. */
-async function onPage(address, call, arg) {
-  const [name, query] = address.split("?");
+function checkBuilt(name) {
   if (!existsSync(path.join(PAGES, name, name + ".html"))) throw new Error(`the bench page "${name}" did not build`);
-  const p = await newPage(browser);
-  try {
-    await p.page.goto(`${server.url}/${name}/${name}.html${query ? "?" + query : ""}`, { waitUntil: "load" });
-    return await p.page.evaluate(call, arg);
-  } finally {
-    await p.close();
-  }
 }
+
+/** Headless Chromium: each bench page fresh in a context of its own. */
+async function chromiumEngine() {
+  // Sub-millisecond figures need the finer clock.
+  const server = await serveDir(PAGES, { isolated: ["chart"] });
+  const browser = await launchBrowser();
+  return {
+    label: ENGINES.chromium,
+    /** Opens a bench page fresh ("name" or "name?query") and evaluates `call` once it is loaded. */
+    async onPage(address, call, arg) {
+      const [name, query] = address.split("?");
+      checkBuilt(name);
+      const p = await newPage(browser);
+      try {
+        await p.page.goto(`${server.url}/${name}/${name}.html${query ? "?" + query : ""}`, { waitUntil: "load" });
+        return await p.page.evaluate(call, arg);
+      } finally {
+        await p.close();
+      }
+    },
+    close: async () => (await browser.close(), await server.close()),
+  };
+}
+
+/** The desktop window: one window, each bench page loaded fresh on its page origin. */
+async function windowEngine() {
+  const w = await HostWindow.start();
+  return {
+    label: ENGINES.window,
+    async onPage(address, call, arg) {
+      checkBuilt(address.split("?")[0]);
+      await w.gotoBench(address);
+      return w.evaluate(call, arg);
+    },
+    close: () => w.close(),
+  };
+}
+
+let onPage;
+/** The figure's name with the engine it was measured in. */
+let named;
 
 async function demo() {
   const runs = await repeat(async () => {
@@ -35,7 +65,7 @@ async function demo() {
   });
   const m = medians(runs);
   figure({
-    name: "demo: first generation of every series",
+    name: named("demo: first generation of every series"),
     value: m.generation,
     unit: "ms",
     baseline: m.baseReady,
@@ -44,7 +74,7 @@ async function demo() {
     max: 50,
   });
   figure({
-    name: "demo: page load to ready",
+    name: named("demo: page load to ready"),
     value: m.ready,
     unit: "ms",
     baseline: m.baseReady,
@@ -65,10 +95,10 @@ async function chart() {
   });
   const m = medians(runs);
   const series = "8 series × 400 points";
-  figure({ name: `time chart: first render (${series})`, value: m.oursFirst, unit: "ms", baseline: m.uplotFirst, baselineName: "uPlot", target: "≤ 3× uPlot", maxRatio: 3 });
-  figure({ name: "time chart: first render", value: m.oursFirst, unit: "ms", baseline: m.svgFirst, baselineName: "plain SVG polyline", target: "—" });
-  figure({ name: "time chart: one hover move", value: m.oursHover, unit: "ms", baseline: m.uplotHover, baselineName: "uPlot cursor", target: "< 16 ms and ≤ 1× uPlot", max: 16, maxRatio: 1 });
-  figure({ name: "time chart: one hover move", value: m.oursHover, unit: "ms", baseline: m.svgHover, baselineName: "plain SVG polyline", target: "—" });
+  figure({ name: named(`time chart: first render (${series})`), value: m.oursFirst, unit: "ms", baseline: m.uplotFirst, baselineName: "uPlot", target: "≤ 3× uPlot", maxRatio: 3 });
+  figure({ name: named("time chart: first render"), value: m.oursFirst, unit: "ms", baseline: m.svgFirst, baselineName: "plain SVG polyline", target: "—" });
+  figure({ name: named("time chart: one hover move"), value: m.oursHover, unit: "ms", baseline: m.uplotHover, baselineName: "uPlot cursor", target: "< 16 ms and ≤ 1× uPlot", max: 16, maxRatio: 1 });
+  figure({ name: named("time chart: one hover move"), value: m.oursHover, unit: "ms", baseline: m.svgHover, baselineName: "plain SVG polyline", target: "—" });
 }
 
 async function map() {
@@ -76,11 +106,11 @@ async function map() {
   const m = medians(runs);
   const graph = "500 resources, 800 links";
   const react = "React alone, as many boxes and paths";
-  figure({ name: `map: flow layout (${graph})`, value: m.flow, unit: "ms", baseline: m.react, baselineName: react, target: "—" });
-  figure({ name: "map: four-column layout", value: m.wall, unit: "ms", baseline: m.react, baselineName: react, target: "—" });
-  figure({ name: "map: drawing the sheet", value: m.sheet, unit: "ms", baseline: m.react, baselineName: react, target: "—" });
+  figure({ name: named(`map: flow layout (${graph})`), value: m.flow, unit: "ms", baseline: m.react, baselineName: react, target: "—" });
+  figure({ name: named("map: four-column layout"), value: m.wall, unit: "ms", baseline: m.react, baselineName: react, target: "—" });
+  figure({ name: named("map: drawing the sheet"), value: m.sheet, unit: "ms", baseline: m.react, baselineName: react, target: "≤ 2.5× React alone", maxRatio: 2.5 });
   figure({
-    name: "map: pan/zoom step (median of 60, DOM)",
+    name: named("map: pan/zoom step (median of 60, DOM)"),
     value: m.stepOurs,
     unit: "ms",
     baseline: m.stepPlain,
@@ -101,7 +131,7 @@ async function widgets() {
   });
   const m = medians(runs);
   figure({
-    name: "custom widgets: board of 12 to every first result",
+    name: named("custom widgets: board of 12 to every first result"),
     value: m.ours,
     unit: "ms",
     baseline: m.base,
@@ -123,12 +153,13 @@ async function health() {
   const runs = await repeat(() => onPage("health", () => window.benchHealth()));
   const m = medians(runs);
   figure({
-    name: "health wall: demo data drawn until idle",
+    name: named("health wall: demo data drawn until idle"),
     value: m.wall,
     unit: "ms",
     baseline: m.base,
     baselineName: "React alone, 1,200 plain elements",
-    target: "—",
+    target: "≤ 1.5× React alone",
+    maxRatio: 1.5,
   });
 }
 
@@ -140,19 +171,32 @@ const jobs = {
   health: [health, "health wall"],
 };
 let failed = false;
-try {
-  for (const [name, [job, title]] of Object.entries(jobs)) {
-    if (!want(name)) continue;
-    try {
-      await job();
-    } catch (err) {
-      failed = true;
-      console.error(`bench ${name}: ${err?.stack ?? err}`);
-      pending(title, reason(err), "—");
-    }
+for (const engine of engines()) {
+  const make = engine === "window" ? windowEngine : chromiumEngine;
+  named = (name) => `${name} — ${ENGINES[engine]}`;
+  let e;
+  try {
+    e = await make();
+  } catch (err) {
+    failed = true;
+    console.error(`bench pages (${ENGINES[engine]}): ${err?.stack ?? err}`);
+    for (const [name, [, title]] of Object.entries(jobs)) if (want(name)) pending(named(title), reason(err), "—");
+    continue;
   }
-} finally {
-  await browser.close();
-  await server.close();
+  onPage = e.onPage;
+  try {
+    for (const [name, [job, title]] of Object.entries(jobs)) {
+      if (!want(name)) continue;
+      try {
+        await job();
+      } catch (err) {
+        failed = true;
+        console.error(`bench ${name} (${ENGINES[engine]}): ${err?.stack ?? err}`);
+        pending(named(title), reason(err), "—");
+      }
+    }
+  } finally {
+    await e.close();
+  }
 }
 process.exit(failed ? 1 : 0);

@@ -42,3 +42,28 @@ export async function apiGet(standin, p) {
   if (!res.ok) throw new Error(`GET ${p}: ${res.status}`);
   return res.json();
 }
+
+/**
+ * `count` stream events spread over `projectIds`: collector, metrics and task changes and
+ * resolved alerts (not first firings, so no notice each).
+ */
+export function streamEvents(projectIds, count) {
+  const out = [];
+  for (let i = 0; i < count; i++) {
+    const projectId = projectIds[i % projectIds.length];
+    switch (i % 4) {
+      case 0:
+        out.push({ type: "collector", data: { projectId, id: "col_" + (i % 16), serverId: "local" } });
+        break;
+      case 1:
+        out.push({ type: "metrics", data: { projectId } });
+        break;
+      case 2:
+        out.push({ type: "task", data: { projectId, id: "tsk_" + (i % 50) } });
+        break;
+      default:
+        out.push({ type: "alert", data: { projectId, status: "resolved", count: 2, title: "bench" } });
+    }
+  }
+  return out;
+}

@@ -82,6 +82,20 @@ describe("batcher", () => {
     expect(flushes).toHaveLength(2);
   });
 
+  test("dropping keys leaves the others to flush", () => {
+    const flushes: QueryKey[][] = [];
+    const b = createBatcher(5000, (keys) => flushes.push(keys));
+    b.add(["overview"]);
+    b.add(["project", "p1"]);
+    b.drop([["overview"], ["alerts"]]);
+    vi.advanceTimersByTime(5000);
+    expect(flushes).toEqual([[["project", "p1"]]]);
+    b.add(["overview"]);
+    b.drop([["overview"]]);
+    vi.advanceTimersByTime(5000);
+    expect(flushes[1]).toEqual([]);
+  });
+
   test("cancel drops the held keys", () => {
     const flush = vi.fn();
     const b = createBatcher(600, flush);
@@ -135,6 +149,18 @@ describe("useLiveStream", () => {
     }
     await act(() => vi.advanceTimersByTimeAsync(1000));
     expect(invalidated.filter((i) => i.key[0] === "overview")).toEqual([{ key: ["overview"], cancelRefetch: false }]);
+    unmount();
+  });
+
+  test("a fast refresh spares the slow batch the keys it already refreshed", async () => {
+    const { unmount } = renderHook(() => useLiveStream());
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    emit({ type: "metrics", data: { projectId: "p1" } });
+    emit({ type: "task", data: { projectId: "p1", id: "t1" } });
+    await act(() => vi.advanceTimersByTimeAsync(6000));
+    const keys = invalidated.map((i) => JSON.stringify(i.key));
+    expect(keys.filter((k) => k === '["overview"]')).toHaveLength(1);
+    expect(keys.filter((k) => k === '["project","p1"]')).toHaveLength(1);
     unmount();
   });
 

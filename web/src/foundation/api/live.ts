@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import type { QueryKey } from "@tanstack/react-query";
+import { hashKey, type QueryKey } from "@tanstack/react-query";
 import { notify } from "../display/notices";
 import { notifyDesktop } from "../host";
 import { alertNotice, type DesktopNotice } from "../host/notifications";
@@ -63,7 +63,7 @@ export function liveEffects(ev: LiveEvent, ctx: LiveContext): LiveEffects {
   }
 }
 
-export type Batcher = { add(key: QueryKey): void; cancel(): void };
+export type Batcher = { add(key: QueryKey): void; drop(keys: QueryKey[]): void; cancel(): void };
 
 /** Collects keys and flushes them all once, `delay` ms after the first one arrived. */
 export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void): Batcher {
@@ -83,6 +83,10 @@ export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void):
         }, delay);
       }
     },
+    // A window left empty still ends on time, with nothing to flush.
+    drop(keys) {
+      for (const key of keys) held.delete(JSON.stringify(key));
+    },
     cancel() {
       clearTimeout(timer);
       timer = undefined;
@@ -96,8 +100,10 @@ function invalidateAll(keys: QueryKey[]): void {
   for (const queryKey of keys) void queryClient.invalidateQueries({ queryKey }, { cancelRefetch: false });
 }
 
+// Asked for nearly every event of a flood: one lookup, not a walk over the cache. Held readings
+// live under exactly [name, id]; a key without an id finds none, and the event refreshes more.
 function hasCachedData(key: QueryKey): boolean {
-  return queryClient.getQueriesData({ queryKey: key }).some(([, data]) => data !== undefined);
+  return queryClient.getQueryCache().get(hashKey(key))?.state.data !== undefined;
 }
 
 /** Runs the "/api/stream" reader while the frame is mounted and refreshes what its events touch. */
@@ -107,7 +113,11 @@ export function useLiveStream(open?: (path: string) => void): { connected: boole
   opener.current = open;
   useEffect(() => {
     const slow = createBatcher(SLOW_BATCH_MS, invalidateAll);
-    const fast = createBatcher(FAST_BATCH_MS, invalidateAll);
+    // A fast flush refetches after every event so far: the slow batch need not do it again.
+    const fast = createBatcher(FAST_BATCH_MS, (keys) => {
+      slow.drop(keys);
+      invalidateAll(keys);
+    });
     const stop = openStream(
       "/api/stream",
       (msg) => {

@@ -100,7 +100,23 @@ function FrameHead({ frame, view, onOpen }: { frame: MapFrame; view: FrameView; 
   );
 }
 
-function Card({ node, view, nodeHeight, handlers, interactive }: { node: PlacedNode; view: CardView; nodeHeight: number; handlers: SheetHandlers; interactive: boolean }) {
+// A sheet draws hundreds of cards but only a few kinds: each kind's icon is drawn once as a
+// symbol and every card points at it, a fraction of the elements and of the rendering work.
+function KindSymbols({ ids }: { ids: Map<string, string> }) {
+  return (
+    <svg className="cv-map-symbols" width="0" height="0" aria-hidden="true">
+      <defs>
+        {[...ids].map(([kind, id]) => (
+          <symbol key={id} id={id} viewBox="0 0 13 13">
+            <KindIcon kind={kind} size={13} />
+          </symbol>
+        ))}
+      </defs>
+    </svg>
+  );
+}
+
+function Card({ node, view, nodeHeight, handlers, interactive, icon }: { node: PlacedNode; view: CardView; nodeHeight: number; handlers: SheetHandlers; interactive: boolean; icon: string }) {
   const rowHeight = nodeHeight || node.h;
   const top = node.y + (rowHeight - view.height) / 2;
   const preview = handlers.preview;
@@ -140,7 +156,9 @@ function Card({ node, view, nodeHeight, handlers, interactive }: { node: PlacedN
       {hit}
       <div className="cv-map-card-body">
         <div className="cv-map-card-head">
-          <KindIcon kind={view.kind} size={13} />
+          <svg className="cv-map-kind-icon" width="13" height="13" aria-hidden="true">
+            <use href={"#" + icon} />
+          </svg>
           <span className="cv-map-card-kind">{view.kindText}</span>
           <span className="cv-map-card-fill" />
           {view.git.map((g) => (
@@ -192,8 +210,11 @@ export const MapSheet = memo(function MapSheet({
   const hot = (from: string, to: string) => !!cards.get(from)?.marked && !!cards.get(to)?.marked;
   const plain = layout.edges.filter((e) => !hot(e.from, e.to));
   const marked = layout.edges.filter((e) => hot(e.from, e.to));
+  const icons = new Map<string, string>();
+  for (const view of cards.values()) if (!icons.has(view.kind)) icons.set(view.kind, `cvmap${uid}-k${icons.size}`);
   return (
     <div className="cv-map-sheet" style={{ width: layout.width, height: layout.height }}>
+      <KindSymbols ids={icons} />
       {layout.headings.map((h) => (
         <div key={h.title} className="cv-map-heading" style={{ left: h.x, width: h.w }}>
           {h.title}
@@ -252,7 +273,9 @@ export const MapSheet = memo(function MapSheet({
       </svg>
       {layout.nodes.map((n) => {
         const view = cards.get(n.id);
-        return view ? <Card key={n.id} node={n} view={view} nodeHeight={layout.nodeHeight} handlers={handlers} interactive={interactive} /> : null;
+        return view ? (
+          <Card key={n.id} node={n} view={view} nodeHeight={layout.nodeHeight} handlers={handlers} interactive={interactive} icon={icons.get(view.kind)!} />
+        ) : null;
       })}
     </div>
   );
