@@ -79,6 +79,39 @@ export function smoothPath(pts: readonly (readonly [number, number])[]): string 
   return d;
 }
 
+/**
+ * A series denser than the plot is wide draws only what a pixel column can show: each column's
+ * first, last, lowest and highest point, in time order. Hover reads the full series, not this.
+ */
+export function thinToPixels<P>(pts: readonly P[], x: (p: P) => number, y: (p: P) => number, plotWidth: number): readonly P[] {
+  if (pts.length <= plotWidth) return pts;
+  const out: P[] = [];
+  for (let i = 0; i < pts.length; ) {
+    const col = Math.floor(x(pts[i]));
+    let last = i;
+    let lo = i;
+    let hi = i;
+    while (last + 1 < pts.length && Math.floor(x(pts[last + 1])) === col) {
+      last++;
+      const v = y(pts[last]);
+      if (v < y(pts[lo])) lo = last;
+      if (v > y(pts[hi])) hi = last;
+    }
+    let prev = -1;
+    for (const k of [i, Math.min(lo, hi), Math.max(lo, hi), last]) {
+      if (k > prev) out.push(pts[k]);
+      prev = Math.max(prev, k);
+    }
+    i = last + 1;
+  }
+  return out;
+}
+
+/** Labels along the axis, a text equal to the one before it dropped (day labels over a week). */
+export function distinctLabels<L extends { text: string }>(labels: readonly L[]): L[] {
+  return labels.filter((l, i) => i === 0 || l.text !== labels[i - 1].text);
+}
+
 export function areaPath(line: string, pts: readonly (readonly [number, number])[], bottom: number): string {
   if (!pts.length) return "";
   const last = pts[pts.length - 1][0];
@@ -184,6 +217,8 @@ export type ChartInput = {
   timeLabel?: (t: number) => string;
   showAxisUnit?: boolean;
   formatValue?: (v: number) => string;
+  /** Unix seconds; a `to` later than this does not stretch the axis past the last sample. */
+  now?: number;
 };
 
 export type DrawnSeries = {
@@ -233,8 +268,10 @@ export function layoutChart(input: ChartInput): ChartModel | null {
   const barIdx = kept.map((_, i) => i).filter((i) => kinds[i] === "bar");
   const stacked = stackBars(barIdx.map((i) => kept[i].s));
 
+  // A range that reaches into the future (today until midnight) ends at the present.
+  const now = input.now ?? Date.now() / 1000;
   let t0 = input.from ?? Infinity;
-  let t1 = input.to ?? -Infinity;
+  let t1 = input.to === undefined ? -Infinity : Math.min(input.to, now);
   let vMin = 0;
   let vMax = 0;
   for (const { s } of kept) {
@@ -267,14 +304,14 @@ export function layoutChart(input: ChartInput): ChartModel | null {
   const dayFormat = usesDayFormat(t0, t1);
   const fmtTime = input.timeLabel ?? (dayFormat ? dateClock : clock);
   const fractions = span > 0 ? timeLabelFractions(width, !!input.timeLabel, dayFormat) : [0.5];
-  const timeLabels = fractions.map((f, i) => ({
+  const timeLabels = distinctLabels(fractions.map((f, i) => ({
     x: plot.left + f * plotW,
     text: fmtTime(t0 + f * span),
     anchor: (fractions.length === 1 ? "middle" : i === 0 ? "start" : i === fractions.length - 1 ? "end" : "middle") as
       | "start"
       | "middle"
       | "end",
-  }));
+  })));
 
   const groups: string[] = [];
   for (const i of barIdx) {
@@ -308,7 +345,12 @@ export function layoutChart(input: ChartInput): ChartModel | null {
         };
       });
     } else {
-      const pts = s.points.map((p) => [x(p.t), y(p.v)] as const);
+      const pts = thinToPixels(
+        s.points.map((p) => [x(p.t), y(p.v)] as const),
+        (p) => p[0],
+        (p) => p[1],
+        plotW,
+      );
       d.line = smoothPath(pts);
       if (kind === "area") d.area = areaPath(d.line, pts, y(lo));
       const last = pts[pts.length - 1];
