@@ -1,7 +1,7 @@
 // The default traffic chart of an architecture: which groups it draws, how an answer is read,
 // and the words around it.
 
-import { formatNumber, numberWithUnit } from "../../foundation/display/format";
+import { numberWithUnit } from "../../foundation/display/format";
 import { curveWord } from "../../foundation/display/format";
 import { rangeHours, rangeLabel } from "../../foundation/display/ranges";
 import { dayStartUTC8, isDailyUsage, type Sample } from "../charts";
