@@ -142,6 +142,27 @@ describe("thinning to the pixel", () => {
   });
 });
 
+describe("samples still being counted", () => {
+  const series = [{ label: "a", points: [{ t: 0, v: 4 }, { t: 3600, v: 6 }, { t: 7200, v: 1 }] }];
+  test.each<[string, number | undefined, boolean, boolean]>([
+    ["nothing open: one solid line", undefined, true, false],
+    ["the last hour open: solid up to it, dashed into it", 7200, true, true],
+    ["an open time after every sample draws nothing dashed", 9000, true, false],
+  ])("%s", (_, openFrom, solid, dashed) => {
+    const m = layoutChart({ series, kind: "line", height: 190, width: 600, openFrom, now: 1e9 })!;
+    const s = m.series[0];
+    expect(!!s.line).toBe(solid);
+    expect(!!s.openLine).toBe(dashed);
+    expect(m.openX !== null).toBe(dashed);
+    if (dashed) {
+      // The two parts are the whole curve, cut at the last finished sample.
+      const whole = layoutChart({ series, kind: "line", height: 190, width: 600, now: 1e9 })!.series[0].line!;
+      expect(s.line! + s.openLine!.replace(/^M[^C]*/, "")).toBe(whole);
+      expect(s.openLine!.startsWith(`M${Math.round(m.x(3600) * 100) / 100},`)).toBe(true);
+    }
+  });
+});
+
 describe("paths and bars", () => {
   test("each segment leaves and enters its samples flat", () => {
     expect(smoothPath([[0, 10], [30, 40], [60, 40]])).toBe("M0,10C10,10 20,40 30,40C40,40 50,40 60,40");

@@ -219,6 +219,8 @@ export type ChartInput = {
   formatValue?: (v: number) => string;
   /** Unix seconds; a `to` later than this does not stretch the axis past the last sample. */
   now?: number;
+  /** Samples from this time on are still being counted: lines draw into them dashed. */
+  openFrom?: number;
 };
 
 export type DrawnSeries = {
@@ -230,6 +232,8 @@ export type DrawnSeries = {
   /** Index among the drawn series, for gradient ids. */
   index: number;
   line?: string;
+  /** The dashed part of the line, into samples still being counted. */
+  openLine?: string;
   area?: string;
   end?: { x: number; y: number };
   bars?: { t: number; x: number; y: number; w: number; h: number }[];
@@ -249,6 +253,8 @@ export type ChartModel = {
   t0: number;
   t1: number;
   hasBars: boolean;
+  /** x where the samples still being counted begin, when any line reaches them. */
+  openX: number | null;
   oneSampleEach: boolean;
   fillOpacity: number;
   x: (t: number) => number;
@@ -321,6 +327,8 @@ export function layoutChart(input: ChartInput): ChartModel | null {
   const maxBarSamples = barIdx.reduce((m, i) => Math.max(m, kept[i].s.points.length), 0);
   const bar = barSlot(plotW, maxBarSamples, groups.length);
 
+  const openX = input.openFrom === undefined ? null : x(input.openFrom) - 1e-6;
+  let anyOpen = false;
   const drawn: DrawnSeries[] = kept.map(({ s, i: original }, k) => {
     const kind = kinds[k];
     const d: DrawnSeries = {
@@ -351,8 +359,18 @@ export function layoutChart(input: ChartInput): ChartModel | null {
         (p) => p[1],
         plotW,
       );
-      d.line = smoothPath(pts);
-      if (kind === "area") d.area = areaPath(d.line, pts, y(lo));
+      const whole = smoothPath(pts);
+      d.line = whole;
+      if (kind === "area") d.area = areaPath(whole, pts, y(lo));
+      if (openX !== null) {
+        // Each segment is drawn on its own, so the two parts join into the same curve.
+        const split = pts.findIndex((p) => p[0] >= openX);
+        if (split >= 0) {
+          d.line = smoothPath(pts.slice(0, split));
+          d.openLine = smoothPath(pts.slice(Math.max(0, split - 1)));
+          anyOpen = true;
+        }
+      }
       const last = pts[pts.length - 1];
       d.end = { x: last[0], y: last[1] };
     }
@@ -375,6 +393,7 @@ export function layoutChart(input: ChartInput): ChartModel | null {
     t0,
     t1,
     hasBars,
+    openX: anyOpen ? Math.max(plot.left, openX!) : null,
     oneSampleEach: kept.every(({ s }) => s.points.length === 1),
     fillOpacity: kept.length > 1 ? 0.2 : 0.26,
     x,
