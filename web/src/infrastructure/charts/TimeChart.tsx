@@ -266,7 +266,11 @@ export function TimeChart(props: TimeChartProps) {
   }
 
   const several = model.series.length > 1;
-  const valueText = (v: number) => (formatValue ? formatValue(v) : smallValue(v, decimals) + (unit ? " " + unit : ""));
+  const valueText = (v: number) => {
+    if (formatValue) return formatValue(v);
+    const text = smallValue(v, decimals);
+    return unit && text !== "—" ? text + " " + unit : text;
+  };
 
   return (
     <div ref={ref} className={"cv-tc" + (props.className ? " " + props.className : "")}>
