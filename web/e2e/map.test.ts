@@ -311,6 +311,10 @@ describe("maps on the other screens", () => {
       })
       .toBe(true);
     await expect.poll(shownLabelPx).toBeLessThan(11);
+    // The region shrinks with the sheet rather than leaving space around it.
+    await expect
+      .poll(async () => (await region(map).boundingBox())!.height - (await map.locator(".cv-map-sheet").boundingBox())!.height)
+      .toBeLessThanOrEqual(18);
     await screenshot(page, `map-board-phone-width-${dark ? "dark" : "light"}`);
     await map.getByRole("button", { name: "复位架构图" }).click();
     await expect.poll(shownLabelPx).toBeGreaterThanOrEqual(10.99);

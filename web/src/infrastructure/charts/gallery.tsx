@@ -41,8 +41,12 @@ const daily: ChartSeries[] = [
   { label: "今日访问", counter: "daily", points: wave(30, 7200, (i) => ((i * 7200) % 86400) / 600) },
 ];
 
-// A week of one-minute samples, each worth its own index, so a hover tells which sample it read.
-const week: ChartSeries[] = [{ label: "每分钟", kind: "line", points: wave(7 * 1440, 60, (i) => i) }];
+// A week of one-minute samples up to this second, each worth its own index, so a hover tells
+// which sample it read.
+const SECOND = Math.floor(Date.now() / 1000);
+const week: ChartSeries[] = [
+  { label: "每分钟", kind: "line", points: Array.from({ length: 7 * 1440 }, (_, i) => ({ t: SECOND - (7 * 1440 - 1 - i) * 60, v: i })) },
+];
 const dayLabel = (t: number) => {
   const d = new Date(t * 1000);
   return `${d.getMonth() + 1}/${d.getDate()}`;
@@ -81,7 +85,7 @@ export function ChartGallery() {
           <ShowcaseTrendChart />
         </Card>
         <Card title="7 天 · 每分钟">
-          <TimeChart series={week} unit="次" to={NOW + 6 * 3600} timeLabel={dayLabel} showLegend={false} />
+          <TimeChart series={week} unit="次" to={SECOND + 6 * 3600} timeLabel={dayLabel} showLegend={false} />
         </Card>
         <Card title="CPU / 内存 · asOf">
           <TimeChart series={cpuMem} kind="line" unit="%" decimals={1} asOf />

@@ -56,6 +56,8 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
   const sheetRef = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState<Size>({ w: 0, h: 0 });
   const view = useRef<View>({ kind: "default" });
+  // The region is as tall as the base view last chosen: the default one, or the width fit.
+  const [widthFitted, setWidthFitted] = useState(false);
   const store = useMemo(createToolbarStore, []);
   const sign = useMemo(() => modifierSign(platformName()), []);
   const tooltip = regionTooltip(sign);
@@ -104,6 +106,7 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
   const actions = useRef({
     zoom: (f: number) => show(zoomAbout(current(), anchor(), f, geoRef.current)),
     reset: () => {
+      setWidthFitted(false);
       view.current = { kind: "default" };
       apply();
     },
@@ -112,6 +115,7 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
       apply();
     },
     fitWidth: () => {
+      setWidthFitted(true);
       view.current = { kind: "width" };
       apply();
     },
@@ -264,7 +268,7 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  const hint = heightHint(geo);
+  const hint = heightHint(geo, widthFitted);
   return (
     <div className={`cv-mapvp${wall ? " cv-mapvp-wall" : ""}${className ? " " + className : ""}`}>
       <div

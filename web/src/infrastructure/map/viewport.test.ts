@@ -73,6 +73,8 @@ describe("default and fit views", () => {
     expect(readsAtPhoneScale(g)).toBe(phone && regionW === 390);
     // The toolbar's width fit shows the old view.
     expect(shownTransform({ kind: "width" }, g).scale).toBeCloseTo((regionW - 16) / sheetW);
+    // And the region, so fitted, is only as tall as the shrunken sheet.
+    expect(heightHint(g, true)).toBe(Math.ceil((sheetH * (regionW - 16)) / sheetW) + 16);
   });
 
   test("the wall keeps its sheet at the top; other maps centre it vertically", () => {

@@ -176,9 +176,10 @@ export function revealPan(box: { left: number; top: number; right: number; botto
   return { dx: axis(box.left, box.right, region.w), dy: axis(box.top, box.bottom, region.h) };
 }
 
-/** The region's CSS height: the sheet at the default scale plus the margins. */
-export function heightHint(geo: Geometry): number {
-  return Math.ceil(geo.sheet.h * defaultView(geo).scale) + 2 * MARGIN;
+/** The region's CSS height: the sheet at the default scale (or fitted to the width) plus the margins. */
+export function heightHint(geo: Geometry, widthFitted = false): number {
+  const scale = ((widthFitted && widthFit(geo)) || defaultView(geo)).scale;
+  return Math.ceil(geo.sheet.h * scale) + 2 * MARGIN;
 }
 
 export type Pointers = Map<number, Point>;
