@@ -97,6 +97,39 @@ describe("chart gallery in Chromium", () => {
     await screenshot(page, `charts-${theme}-hover`);
     await page.mouse.move(0, 0);
     await expect.poll(() => tip.count()).toBe(0);
+
+    // A week of one-minute samples: drawn per pixel column, read per sample.
+    const week = page.locator("section", { has: page.getByRole("heading", { name: "7 天 · 每分钟" }) });
+    const plotOf = () =>
+      week
+        .locator(".cv-tc-grid line")
+        .first()
+        .evaluate((el) => ({ left: Number(el.getAttribute("x1")), right: Number(el.getAttribute("x2")) }));
+    const plot = await plotOf();
+    const segments = await week.locator(".cv-tc-line").evaluate((el) => (el.getAttribute("d") ?? "").split("C").length - 1);
+    expect(segments).toBeLessThan(4 * (plot.right - plot.left));
+    // The axis ends at the last sample though the range runs hours on; no day is named twice.
+    await expect.poll(() => week.locator(".cv-tc-plot circle").first().getAttribute("cx").then(Number)).toBeCloseTo(plot.right, 0);
+    const days = await week.locator(".cv-tc-axis text[text-anchor]").allTextContents();
+    const dayTexts = days.filter((d) => /^\d+\/\d+$/.test(d));
+    expect(dayTexts.length).toBeGreaterThan(1);
+    expect(new Set(dayTexts).size).toBe(dayTexts.length);
+    for (const f of [0.23, 0.61]) {
+      // Measured and moved on each try: a late font may still shift the card.
+      await expect
+        .poll(async () => {
+          const box = (await week.locator(".cv-tc-plot").boundingBox())!;
+          const plot = await plotOf();
+          const px = plot.left + f * (plot.right - plot.left);
+          await page.mouse.move(box.x + px, box.y + box.height / 2);
+          const wanted = Math.round(((px - plot.left) / (plot.right - plot.left)) * (7 * 1440 - 1));
+          const m = /每分钟\s*([\d,]+) 次/.exec((await tip.textContent({ timeout: 1000 }).catch(() => "")) ?? "");
+          return m ? Math.abs(Number(m[1].replace(/,/g, "")) - wanted) <= 1 : false;
+        })
+        .toBe(true);
+    }
+    await page.mouse.move(0, 0);
+    await expect.poll(() => tip.count()).toBe(0);
     await screenshot(page, `charts-${theme}`);
     expect(errors).toEqual([]);
     await page.context().close();

@@ -28,7 +28,10 @@ afterEach(async () => {
   await page?.context().close();
 });
 
-async function open(path: string, opts: { dark?: boolean; narrow?: boolean; server?: boolean; desktop?: boolean; clock?: boolean } = {}) {
+async function open(
+  path: string,
+  opts: { dark?: boolean; narrow?: boolean; server?: boolean; desktop?: boolean; clock?: boolean; at?: Date } = {},
+) {
   page = await newPage(browser, { baseURL: pages.url });
   await page.setViewportSize(opts.narrow ? { width: 390, height: 844 } : { width: 1600, height: 960 });
   const storage: Record<string, string> = { "cv.theme": opts.dark ? "dark" : "light" };
@@ -48,6 +51,7 @@ async function open(path: string, opts: { dark?: boolean; narrow?: boolean; serv
     });
   }
   if (opts.clock) await page.clock.install();
+  if (opts.at) await page.clock.setFixedTime(opts.at);
   await page.goto(path);
   return page;
 }
@@ -122,6 +126,25 @@ describe("health wall (demo)", () => {
     await waitForWall();
     await screenshot(page, `health-${theme}-${width}`);
     await expect.poll(() => page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
+  });
+
+  test("the hour still being counted is drawn dashed and marked 统计中, not as a fall", async () => {
+    // Half past: the current hour holds half an hour of traffic.
+    const at = new Date();
+    at.setMinutes(30, 0, 0);
+    await open("/health", { at });
+    await waitForWall();
+    const traffic = page.getByRole("region", { name: "项目流量趋势" });
+    await expect.poll(() => traffic.locator(".cv-tc-open").count()).toBe(2);
+    await expect.poll(() => traffic.locator(".cv-tc-open-label").textContent()).toBe("统计中");
+    // Each dashed part carries on from where its solid line ends.
+    const ends = await traffic.evaluate((el) => {
+      const solid = [...el.querySelectorAll(".cv-tc-line")].map((p) => /([\d.]+),([\d.]+)$/.exec(p.getAttribute("d") ?? "")?.slice(1).join(","));
+      const dashed = [...el.querySelectorAll(".cv-tc-open")].map((p) => /^M([\d.]+),([\d.]+)/.exec(p.getAttribute("d") ?? "")?.slice(1).join(","));
+      return { solid, dashed };
+    });
+    expect(ends.dashed).toEqual(ends.solid);
+    await expect.poll(() => traffic.locator(".cv-tc-open").first().getAttribute("stroke-dasharray")).toBe("4 4");
   });
 
   test("the desktop client gets the drag band and the pushed-down content", async () => {

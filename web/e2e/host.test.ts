@@ -26,7 +26,7 @@ createRoot(document.getElementById("root")!).render(
     <header className="cv-topbar">
       <span className="cv-topbar-name">Corvane</span>
       <button id="refresh">刷新数据</button>
-      <button className="cv-agent-button" id="agent"><svg id="agent-icon" width="10" height="10" /></button>
+      <button className="cv-agent-button" id="agent"><svg id="agent-icon" width="10" height="10" /><span className="cv-agent-label" id="agent-label">Agent</span></button>
       <button><span className="cv-newproject-label" id="newproject">新建项目</span></button>
     </header>
     <nav className="cv-rail"><a href="/" id="rail-link">总控台</a></nav>
@@ -172,9 +172,21 @@ describe("desktop frame rules", () => {
     expect(band[0]).toBe(band[1]);
   });
 
-  test("at 990 px and below the agent button and the new-project label hide", async () => {
-    const page = await open({ width: 990 });
-    await expect.poll(() => read(page, [["#agent", "display"], ["#newproject", "display"]])).toEqual(["none", "none"]);
+  test.each([
+    // Without a tab bar above 760 px, the drawer keeps its entry as an icon with its spoken name.
+    [990, "inline-block", "36px", "absolute"],
+    [900, "inline-block", "36px", "absolute"],
+    [761, "inline-block", "36px", "absolute"],
+    [760, "none", "auto", "static"],
+  ])("at %s px the new-project label hides; the agent button shows as %s", async (width, display, btnWidth, labelPosition) => {
+    const page = await open({ width });
+    await expect
+      .poll(() => read(page, [["#agent", "display"], ["#newproject", "display"], ["#agent-label", "position"]]))
+      .toEqual([display, "none", labelPosition]);
+    if (display !== "none") {
+      await expect.poll(() => read(page, [["#agent", "width"]])).toEqual([btnWidth]);
+      await expect.poll(() => page.getByRole("button", { name: "Agent" }).isVisible()).toBe(true);
+    }
   });
 
   test("at 760 px and below the top bar's left padding clears the left inset", async () => {

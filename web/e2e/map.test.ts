@@ -284,14 +284,48 @@ describe("maps on the other screens", () => {
     await screenshot(page, "map-server");
   });
 
-  test("a narrow window fits the map to its width", async () => {
-    await open("/projects/prj_lingxi", { width: 420 });
+  test.each([
+    [390, false],
+    [390, true],
+  ])("a phone (%s px, dark %s) opens the map with readable cards, panned sideways; 适应宽度 fits it to the width", async (width, dark) => {
+    await open("/projects/prj_lingxi", { width, dark });
     const map = boardMap();
     await expect.poll(() => map.locator(".cv-map-card").count(), { timeout: 15_000 }).toBe(6);
+    // The card names render at 11 px or more.
+    const shownLabelPx = async () => {
+      const size = await map.locator(".cv-map-card-label").first().evaluate((el) => parseFloat(getComputedStyle(el).fontSize));
+      return size * scaleOf(await sheetTransform(map));
+    };
+    await expect.poll(shownLabelPx).toBeGreaterThanOrEqual(10.99);
     const r = (await region(map).boundingBox())!;
     const s = (await map.locator(".cv-map-sheet").boundingBox())!;
-    expect(s.x).toBeGreaterThanOrEqual(r.x + 7);
-    expect(s.x + s.width).toBeLessThanOrEqual(r.x + r.width - 7);
-    await screenshot(page, "map-board-narrow");
+    expect(s.x).toBeCloseTo(r.x + 8, 0);
+    expect(s.x + s.width).toBeGreaterThan(r.x + r.width);
+    await screenshot(page, `map-board-phone-${dark ? "dark" : "light"}`);
+
+    await map.getByRole("button", { name: "适应宽度" }).click();
+    await expect
+      .poll(async () => {
+        const [rr, ss] = [(await region(map).boundingBox())!, (await map.locator(".cv-map-sheet").boundingBox())!];
+        return ss.x >= rr.x + 7 && ss.x + ss.width <= rr.x + rr.width - 7;
+      })
+      .toBe(true);
+    await expect.poll(shownLabelPx).toBeLessThan(11);
+    // The region shrinks with the sheet rather than leaving space around it.
+    await expect
+      .poll(async () => (await region(map).boundingBox())!.height - (await map.locator(".cv-map-sheet").boundingBox())!.height)
+      .toBeLessThanOrEqual(18);
+    await screenshot(page, `map-board-phone-width-${dark ? "dark" : "light"}`);
+    await map.getByRole("button", { name: "复位架构图" }).click();
+    await expect.poll(shownLabelPx).toBeGreaterThanOrEqual(10.99);
   });
+
+  test("a wide window has no 适应宽度 button", async () => {
+    await open("/projects/prj_lingxi", { width: 1360 });
+    const map = boardMap();
+    await expect.poll(() => map.locator(".cv-map-card").count(), { timeout: 15_000 }).toBe(6);
+    await expect.poll(() => map.getByRole("button", { name: "查看全图" }).isVisible()).toBe(true);
+    expect(await map.getByRole("button", { name: "适应宽度" }).count()).toBe(0);
+  });
+
 });

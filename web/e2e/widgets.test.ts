@@ -268,6 +268,26 @@ describe("the display-code frame", () => {
   });
 });
 
+describe("board layout", () => {
+  test("cards in one row keep their own height instead of the tallest card's", async () => {
+    board = () => [
+      custom("short", `function Widget() { return <div style={{ height: 40 }}>短</div> }`),
+      custom("tall", `function Widget() { return <div style={{ height: 420 }}>长</div> }`),
+    ];
+    await open("server", "/projects/" + PROJECT);
+    await expect.poll(() => frameHeight("tall"), { timeout: 15_000 }).toBe(420);
+    await expect.poll(() => frameHeight("short"), { timeout: 15_000 }).toBe(40);
+    const box = (id: string) =>
+      page.locator(`.cv-widget[data-widget="${id}"]`).evaluate((el) => {
+        const r = el.getBoundingClientRect();
+        return { top: Math.round(r.top), height: Math.round(r.height) };
+      });
+    const [short, tall] = [await box("short"), await box("tall")];
+    expect(short.top).toBe(tall.top);
+    expect(tall.height - short.height).toBeGreaterThanOrEqual(380);
+  });
+});
+
 describe("the demo's widgets and the editors", () => {
   const paid = () => page.locator(".cv-widget", { has: page.getByRole("heading", { name: "付费转化（自定义组件）" }) });
 

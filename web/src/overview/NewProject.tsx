@@ -88,7 +88,7 @@ export function NewProjectControls({ compact = false }: { compact?: boolean }) {
       )}
       <button type="button" className="cv-btn cv-btn-primary" aria-label={compact ? "新建项目" : undefined} onClick={() => setOpen(true)}>
         <Plus size={16} aria-hidden="true" />
-        <span className="cv-np-text">新建项目</span>
+        <span className="cv-np-text cv-newproject-label">新建项目</span>
       </button>
       {open ? <NewProjectDialog onClose={() => setOpen(false)} /> : null}
     </div>

@@ -1,8 +1,14 @@
 import { describe, expect, test } from "vitest";
-import { curveWord, formatNumber, minutesWord } from "./format";
+import { curveWord, formatNumber, minutesWord, numberWithUnit } from "./format";
 
 describe("formatNumber without decimals", () => {
   test.each([
+    [1234567890123, "1.23万亿"],
+    [1e12, "1万亿"],
+    [1.5e12, "1.50万亿"],
+    [15.5e12, "15.5万亿"],
+    [2e13, "20万亿"],
+    [-3e12, "-3万亿"],
     [123456789, "1.23亿"],
     [2000000000, "20亿"],
     [100000000, "1亿"],
@@ -39,6 +45,18 @@ describe("formatNumber without decimals", () => {
   test.each([[undefined], [null], [NaN], [Infinity], ["12" as unknown as number]])("%s is missing → —", (value) => {
     expect(formatNumber(value)).toBe("—");
   });
+});
+
+test.each<[unknown, string, number | undefined, string]>([
+  [1234, " MB", undefined, "1,234 MB"],
+  [12.5, "%", 1, "12.5%"],
+  [Infinity, " MB", undefined, "—"],
+  [-Infinity, "%", 1, "—"],
+  [NaN, " Kbps", undefined, "—"],
+  ["12", " MB", undefined, "—"],
+  [null, " GB", 2, "—"],
+])("numberWithUnit(%s, %j, %s) → %s", (value, unit, decimals, text) => {
+  expect(numberWithUnit(value as number, unit, decimals)).toBe(text);
 });
 
 describe("formatNumber with decimals", () => {

@@ -23,6 +23,10 @@ export function formatNumber(value: number | null | undefined, decimals?: number
   if (decimals !== undefined) return grouped(value, Math.max(0, Math.min(20, Math.trunc(decimals))));
 
   const a = Math.abs(value);
+  if (a >= 1e12) {
+    const text = (value / 1e12).toFixed(a >= 1e13 ? 1 : 2).replace(/\.0+$/, "");
+    return `${text}万亿`;
+  }
   if (a >= 1e8) {
     const text = (value / 1e8).toFixed(a >= 1e9 ? 1 : 2).replace(/\.0+$/, "");
     return `${text}亿`;
@@ -37,6 +41,12 @@ export function formatNumber(value: number | null | undefined, decimals?: number
   if (value === 0) return "0";
   const text = value.toFixed(2).replace(/0$/, "").replace(/\.0$/, "");
   return unsignZero(text);
+}
+
+/** A number followed by its unit (the separator is part of `unit`); a missing number stands alone as "—". */
+export function numberWithUnit(value: number | null | undefined, unit: string, decimals?: number): string {
+  const text = formatNumber(value, decimals);
+  return text === DASH ? DASH : text + unit;
 }
 
 export function minutesWord(n: number): string {

@@ -41,6 +41,17 @@ const daily: ChartSeries[] = [
   { label: "今日访问", counter: "daily", points: wave(30, 7200, (i) => ((i * 7200) % 86400) / 600) },
 ];
 
+// A week of one-minute samples up to this second, each worth its own index, so a hover tells
+// which sample it read.
+const SECOND = Math.floor(Date.now() / 1000);
+const week: ChartSeries[] = [
+  { label: "每分钟", kind: "line", points: Array.from({ length: 7 * 1440 }, (_, i) => ({ t: SECOND - (7 * 1440 - 1 - i) * 60, v: i })) },
+];
+const dayLabel = (t: number) => {
+  const d = new Date(t * 1000);
+  return `${d.getMonth() + 1}/${d.getDate()}`;
+};
+
 const hourly = Array.from({ length: 24 }, (_, i) =>
   i % 7 === 3 ? {} : { success: 5 + ((i * 13) % 11), failed: i % 5 === 0 ? 2 : 0, running: i === 23 ? 1 : 0, queued: i === 23 ? 2 : 0, cancelled: i % 9 === 0 ? 1 : 0 },
 );
@@ -72,6 +83,9 @@ export function ChartGallery() {
       >
         <Card title="项目访问趋势（演示）" wide>
           <ShowcaseTrendChart />
+        </Card>
+        <Card title="7 天 · 每分钟">
+          <TimeChart series={week} unit="次" to={SECOND + 6 * 3600} timeLabel={dayLabel} showLegend={false} />
         </Card>
         <Card title="CPU / 内存 · asOf">
           <TimeChart series={cpuMem} kind="line" unit="%" decimals={1} asOf />
@@ -139,6 +153,7 @@ export function ChartGallery() {
             <ChangeBadge value={80} previous={100} />
             <ChangeBadge value={100.4} previous={100} />
             <ChangeBadge value={120} previous={100} invert />
+            <ChangeBadge value={5000} previous={100} />
           </div>
         </Card>
         <Card title="指标选择" wide>

@@ -52,6 +52,10 @@ describe("change badge", () => {
     [80, 100, true, "▼ 20%", "good"],
     [100.4, 100, false, "■ 0.4%", "flat"],
     [-5, -10, false, "▲ 50%", "good"],
+    [1099, 100, false, "▲ 999%", "good"],
+    [1100, 100, false, "▲ >999%", "good"],
+    [5e6, 1, false, "▲ >999%", "good"],
+    [-5e6, 1, true, "▼ >999%", "good"],
   ])("%s against %s (invert %s) → %s", (v, p, inv, text, tone) => {
     expect(changeBadge(v, p, inv)).toMatchObject({ text, tone });
   });

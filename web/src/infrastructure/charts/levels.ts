@@ -55,7 +55,8 @@ export function changeBadge(
   const p = ((value - previous) / Math.abs(previous)) * 100;
   const mark = p > 0.5 ? "▲" : p < -0.5 ? "▼" : "■";
   const m = Math.abs(p);
-  const text = `${mark} ${formatNumber(m, m < 10 ? 1 : 0)}%`;
+  // Four digits and more say nothing a reader can use; the badge stays short.
+  const text = m >= 999.5 ? `${mark} >999%` : `${mark} ${formatNumber(m, m < 10 ? 1 : 0)}%`;
   if (mark === "■") return { mark, text, tone: "flat" };
   const rise = mark === "▲";
   return { mark, text, tone: rise !== invert ? "good" : "bad" };

@@ -73,6 +73,7 @@ function FrameHead({ frame, view, onOpen }: { frame: MapFrame; view: FrameView; 
             {r!.disks.length ? (
               (r!.disks as DiskLike[]).map((d, i) => (
                 <span key={i} className="cv-map-frame-disk" title={[d.device, d.mount, percentText(d.pct)].filter(Boolean).join(" · ")}>
+                  <span className="cv-map-frame-disk-name">{d.mount || d.device || ""}</span>
                   <UsageMeter value={d.pct} label={(d.mount ?? "") + " 使用率"} color="var(--s3)" />
                 </span>
               ))

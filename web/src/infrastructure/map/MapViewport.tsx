@@ -1,5 +1,5 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
-import { Maximize2, Minus, Plus } from "lucide-react";
+import { Maximize2, MoveHorizontal, Minus, Plus } from "lucide-react";
 import { valueStore } from "../../foundation/display/valueStore";
 import {
   clampTransform,
@@ -10,6 +10,7 @@ import {
   moveView,
   panBy,
   pointerCentre,
+  readsAtPhoneScale,
   regionTooltip,
   revealPan,
   shownTransform,
@@ -37,20 +38,26 @@ export type MapViewportProps = {
   className?: string;
 };
 
-type ToolbarState = { scale: number; min: number };
+type ToolbarState = { scale: number; min: number; widthFit: boolean };
 
 // The toolbar is the only React piece that follows the transform; the sheet is moved through its style.
 const createToolbarStore = () =>
-  valueStore<ToolbarState>({ scale: 1, min: 0.2 }, (a, b) => a.scale === b.scale && a.min === b.min);
+  valueStore<ToolbarState>(
+    { scale: 1, min: 0.2, widthFit: false },
+    (a, b) => a.scale === b.scale && a.min === b.min && a.widthFit === b.widthFit,
+  );
 
 const platformName = () => (typeof navigator !== "undefined" ? navigator.platform || navigator.userAgent || "" : "");
 const EPS = 1e-6;
+const PHONE_WIDTH = 760;
 
 export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvailableWidth, children, className }: MapViewportProps) {
   const regionRef = useRef<HTMLDivElement>(null);
   const sheetRef = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState<Size>({ w: 0, h: 0 });
   const view = useRef<View>({ kind: "default" });
+  // The region is as tall as the base view last chosen: the default one, or the width fit.
+  const [widthFitted, setWidthFitted] = useState(false);
   const store = useMemo(createToolbarStore, []);
   const sign = useMemo(() => modifierSign(platformName()), []);
   const tooltip = regionTooltip(sign);
@@ -60,6 +67,7 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
     sheet: { w: sheetWidth, h: sheetHeight },
     wall,
     alignWidth,
+    phone: typeof window !== "undefined" && window.innerWidth <= PHONE_WIDTH,
     windowHeight: typeof window !== "undefined" ? window.innerHeight : 800,
   };
   const geoRef = useRef(geo);
@@ -79,7 +87,7 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
       const fits = g.sheet.w * t.scale <= g.region.w + EPS && g.sheet.h * t.scale <= g.region.h + EPS;
       region.dataset.fits = String(fits);
     }
-    store.set({ scale: t.scale, min: smallestScale(g) });
+    store.set({ scale: t.scale, min: smallestScale(g), widthFit: readsAtPhoneScale(g) });
   }, [store]);
 
   // Default and fit views follow every change of region or sheet size; explicit ones are clamped again.
@@ -98,11 +106,17 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
   const actions = useRef({
     zoom: (f: number) => show(zoomAbout(current(), anchor(), f, geoRef.current)),
     reset: () => {
+      setWidthFitted(false);
       view.current = { kind: "default" };
       apply();
     },
     fit: () => {
       view.current = { kind: "fit" };
+      apply();
+    },
+    fitWidth: () => {
+      setWidthFitted(true);
+      view.current = { kind: "width" };
       apply();
     },
   }).current;
@@ -254,7 +268,7 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  const hint = heightHint(geo);
+  const hint = heightHint(geo, widthFitted);
   return (
     <div className={`cv-mapvp${wall ? " cv-mapvp-wall" : ""}${className ? " " + className : ""}`}>
       <div
@@ -283,9 +297,9 @@ function MapToolbar({
 }: {
   store: ReturnType<typeof createToolbarStore>;
   sign: string;
-  actions: { zoom: (f: number) => void; reset: () => void; fit: () => void };
+  actions: { zoom: (f: number) => void; reset: () => void; fit: () => void; fitWidth: () => void };
 }) {
-  const { scale, min } = useSyncExternalStore(store.subscribe, store.get, store.get);
+  const { scale, min, widthFit } = useSyncExternalStore(store.subscribe, store.get, store.get);
   return (
     <div className="cv-mapvp-toolbar">
       <span className="cv-mapvp-tip cv-mapvp-tip-mouse">{sign} + 滚轮缩放</span>
@@ -317,6 +331,12 @@ function MapToolbar({
         <button type="button" className="cv-mapvp-btn" title="查看全图" aria-label="查看全图" onClick={actions.fit}>
           <Maximize2 size={13} aria-hidden="true" />
         </button>
+        {widthFit ? (
+          <button type="button" className="cv-mapvp-btn cv-mapvp-widthfit" title="适应宽度" aria-label="适应宽度" onClick={actions.fitWidth}>
+            <MoveHorizontal size={13} aria-hidden="true" />
+            <span>适应宽度</span>
+          </button>
+        ) : null}
       </div>
     </div>
   );

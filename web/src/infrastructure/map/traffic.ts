@@ -1,7 +1,7 @@
 // The default traffic chart of an architecture: which groups it draws, how an answer is read,
 // and the words around it.
 
-import { formatNumber } from "../../foundation/display/format";
+import { numberWithUnit } from "../../foundation/display/format";
 import { curveWord } from "../../foundation/display/format";
 import { rangeHours, rangeLabel } from "../../foundation/display/ranges";
 import { dayStartUTC8, isDailyUsage, type Sample } from "../charts";
@@ -73,7 +73,7 @@ export function seriesFigure(s: SeriesState, several: boolean, kind: TrafficKind
   if (s.error) value = "读取失败";
   else if (s.loading) value = "加载中…";
   else if (!s.reading || s.reading.points.length === 0 || s.reading.total === null) value = "暂无采样";
-  else value = formatNumber(s.reading.total, trafficDecimals(kind)) + " " + unit;
+  else value = numberWithUnit(s.reading.total, " " + unit, trafficDecimals(kind));
   return several ? s.name + " " + value : value;
 }
 

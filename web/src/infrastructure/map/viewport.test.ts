@@ -3,6 +3,8 @@ import {
   clampTransform,
   defaultView,
   fitView,
+  readsAtPhoneScale,
+  READABLE_SCALE,
   heightHint,
   keyAction,
   moveView,
@@ -55,6 +57,24 @@ describe("default and fit views", () => {
     const fitted = geo(616, heightHint(g), 1200, 300, { alignWidth: true });
     expect(wheelAction(wheel({ deltaY: 100 }), defaultView(fitted), fitted)).toBeNull();
     expect(wheelAction(wheel({ deltaX: 100 }), defaultView(fitted), fitted)).toBeNull();
+  });
+
+  test.each([
+    ["a phone opens at reading scale, fitted to the window height", 390, 2000, 2000, 420, true, (400 - 16) / 420],
+    ["never below reading scale on a tall sheet", 390, 2000, 2000, 3000, true, READABLE_SCALE],
+    ["never above natural size on a short sheet", 390, 2000, 2000, 100, true, 1],
+    ["a desktop window keeps the width fit", 390, 2000, 2000, 600, false, (390 - 16) / 2000],
+    ["a width fit already readable stays", 700, 2000, 760, 300, true, (700 - 16) / 760],
+  ])("%s", (_, regionW, regionH, sheetW, sheetH, phone, scale) => {
+    const g = geo(regionW, regionH, sheetW, sheetH, { alignWidth: true, phone, windowHeight: 500 });
+    const t = defaultView(g);
+    expect(t.scale).toBeCloseTo(scale);
+    expect(t.x).toBe(8);
+    expect(readsAtPhoneScale(g)).toBe(phone && regionW === 390);
+    // The toolbar's width fit shows the old view.
+    expect(shownTransform({ kind: "width" }, g).scale).toBeCloseTo((regionW - 16) / sheetW);
+    // And the region, so fitted, is only as tall as the shrunken sheet.
+    expect(heightHint(g, true)).toBe(Math.ceil((sheetH * (regionW - 16)) / sheetW) + 16);
   });
 
   test("the wall keeps its sheet at the top; other maps centre it vertically", () => {

@@ -7,7 +7,7 @@ export const ZOOM_STEP = 1.2;
 
 export type Size = { w: number; h: number };
 export type Transform = { x: number; y: number; scale: number };
-export type View = { kind: "default" } | { kind: "fit" } | ({ kind: "explicit" } & Transform);
+export type View = { kind: "default" } | { kind: "fit" } | { kind: "width" } | ({ kind: "explicit" } & Transform);
 export type Point = { x: number; y: number };
 
 export type Geometry = {
@@ -15,16 +15,38 @@ export type Geometry = {
   sheet: Size;
   wall?: boolean;
   alignWidth?: boolean;
+  /** A phone-sized window: a width fit that would shrink card text below reading size is not used. */
+  phone?: boolean;
   /** Window height, for the fit view's limit. */
   windowHeight: number;
 };
 
-export function defaultView({ region, sheet, wall, alignWidth }: Geometry): Transform {
+/** A card's name is 13 px; drawn at this scale it reads at 11 px. */
+export const READABLE_SCALE = 11 / 13;
+
+/** The sheet shrunk to the region's width, when it is wider; null otherwise. */
+export function widthFit({ region, sheet }: Geometry): Transform | null {
   const avail = region.w - 2 * MARGIN;
-  if (alignWidth && avail > 0 && avail < sheet.w) {
-    const scale = avail / sheet.w;
-    return { scale, x: MARGIN, y: Math.max(MARGIN, (region.h - sheet.h * scale) / 2) };
+  if (!(avail > 0 && avail < sheet.w)) return null;
+  const scale = avail / sheet.w;
+  return { scale, x: MARGIN, y: Math.max(MARGIN, (region.h - sheet.h * scale) / 2) };
+}
+
+/** Whether a phone opens the map at reading scale (panned sideways) instead of the width fit. */
+export function readsAtPhoneScale(geo: Geometry): boolean {
+  const fit = geo.alignWidth && geo.phone ? widthFit(geo) : null;
+  return !!fit && fit.scale < READABLE_SCALE;
+}
+
+export function defaultView(geo: Geometry): Transform {
+  const { region, sheet, wall, alignWidth, windowHeight } = geo;
+  if (readsAtPhoneScale(geo)) {
+    // Fit to the height the window allows, but never below reading size nor above natural size.
+    const byHeight = (windowHeight * 0.8 - 2 * MARGIN) / Math.max(1, sheet.h);
+    return { scale: Math.min(1, Math.max(READABLE_SCALE, byHeight)), x: MARGIN, y: MARGIN };
   }
+  const fit = alignWidth ? widthFit(geo) : null;
+  if (fit) return fit;
   return {
     scale: 1,
     x: Math.max(MARGIN, (region.w - sheet.w) / 2),
@@ -63,6 +85,7 @@ export function clampTransform(t: Transform, geo: Geometry): Transform {
 export function shownTransform(view: View, geo: Geometry): Transform {
   if (view.kind === "default") return defaultView(geo);
   if (view.kind === "fit") return fitView(geo);
+  if (view.kind === "width") return widthFit(geo) ?? defaultView(geo);
   return clampTransform(view, geo);
 }
 
@@ -153,9 +176,10 @@ export function revealPan(box: { left: number; top: number; right: number; botto
   return { dx: axis(box.left, box.right, region.w), dy: axis(box.top, box.bottom, region.h) };
 }
 
-/** The region's CSS height: the sheet at the default scale plus the margins. */
-export function heightHint(geo: Geometry): number {
-  return Math.ceil(geo.sheet.h * defaultView(geo).scale) + 2 * MARGIN;
+/** The region's CSS height: the sheet at the default scale (or fitted to the width) plus the margins. */
+export function heightHint(geo: Geometry, widthFitted = false): number {
+  const scale = ((widthFitted && widthFit(geo)) || defaultView(geo)).scale;
+  return Math.ceil(geo.sheet.h * scale) + 2 * MARGIN;
 }
 
 export type Pointers = Map<number, Point>;

@@ -36,7 +36,17 @@ export function TrafficTrend({ projects, loading, failed, now, highlighted, onHi
       {loading && !any ? (
         <Skeleton kind="chart" />
       ) : any ? (
-        <TimeChart series={series} kind="line" from={to - 86_400} to={to} bucketMinutes={60} formatValue={megabytes} height={192} showLegend={false} />
+        <TimeChart
+          series={series}
+          kind="line"
+          from={to - 86_400}
+          to={to}
+          bucketMinutes={60}
+          openFrom={Math.floor(to / 3600) * 3600}
+          formatValue={megabytes}
+          height={192}
+          showLegend={false}
+        />
       ) : (
         <div className="cv-hw-traffic-none cv-muted">暂无流量采样</div>
       )}

@@ -1,6 +1,6 @@
 // The wall's live label, the server cards' texts and its refresh clock.
 
-import { formatNumber } from "../../foundation/display/format";
+import { formatNumber, numberWithUnit } from "../../foundation/display/format";
 import { clock, relativeTime } from "../../foundation/display/time";
 import { percentText } from "../../infrastructure/charts";
 import { combinedLiveLabel, type LiveSource } from "../../infrastructure/live/reading";
@@ -52,7 +52,7 @@ const value = (v: unknown): number | null => (typeof v === "number" && Number.is
 
 export function cardGauges(values: Record<string, unknown>): CardGauge[] {
   const pct = (k: string) => value(values[k]);
-  const pair = (a: string, b: string, unit: string) => `${formatNumber(value(values[a]))} / ${formatNumber(value(values[b]))} ${unit}`;
+  const pair = (a: string, b: string, unit: string) => `${formatNumber(value(values[a]))} / ${numberWithUnit(value(values[b]), " " + unit)}`;
   return [
     { name: "CPU", pct: pct("cpu_pct"), text: percentText(pct("cpu_pct")), color: "var(--s1)" },
     { name: "内存", pct: pct("mem_pct"), text: percentText(pct("mem_pct")), title: pair("mem_used_mb", "mem_total_mb", "MB"), color: "var(--s2)" },

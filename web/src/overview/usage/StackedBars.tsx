@@ -2,6 +2,7 @@
 import { useId, useMemo, type FocusEvent, type MouseEvent, type PointerEvent } from "react";
 import { X } from "lucide-react";
 import { relativeTime } from "../../foundation/display/time";
+import { thinToPixels } from "../../foundation/display/charts/chartLayout";
 import { svgId, useElementWidth } from "../../foundation/display/charts/useWidth";
 import { bucketDetail, bucketOrigin, bucketTick, byteUnitValue, niceStep, stepWord } from "./format";
 import {
@@ -191,7 +192,12 @@ export function StackedBars(p: StackedBarsProps) {
                     : null}
                 </defs>
                 {lines.map((l, k) => {
-                  const pts = l.points.map((pt) => ({ x: xOf(pt.t), y: yOf(pt.v) }));
+                  const pts = thinToPixels(
+                    l.points.map((pt) => ({ x: xOf(pt.t), y: yOf(pt.v) })),
+                    (pt) => pt.x,
+                    (pt) => pt.y,
+                    plotW,
+                  );
                   if (!pts.length) return null;
                   const d = smoothPath(pts);
                   const bottom = TOP + plotH;

@@ -76,6 +76,13 @@ describe("hover", () => {
     expect(tip()).toHaveTextContent("错误—");
   });
 
+  test("a sample that is not a number reads — without the unit", () => {
+    const odd: ChartSeries[] = [{ label: "请求", points: [{ t: T, v: 1 }, { t: T + 600, v: NaN }, { t: T + 1200, v: 3 }] }];
+    const { container } = render(<TimeChart series={odd} unit="次" />);
+    fireEvent.pointerMove(plot(container), { pointerType: "mouse", clientX: xOf(T + 600) });
+    expect(tip()).toHaveTextContent(/请求—$/);
+  });
+
   test("end dots give way to hover dots, and a mouse leaving clears", () => {
     const { container } = render(<TimeChart series={two} />);
     expect(container.querySelectorAll("circle[r='3.7']")).toHaveLength(2);

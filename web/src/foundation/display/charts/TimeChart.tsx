@@ -43,6 +43,8 @@ export type TimeChartProps = {
   /** Hover values are the latest sample not after the hovered time. */
   asOf?: boolean;
   bucketMinutes?: number;
+  /** Samples from this time on (Unix seconds) are still being counted: drawn dashed, marked "统计中". */
+  openFrom?: number;
   /** Fixed width instead of following the container. */
   width?: number;
   className?: string;
@@ -72,6 +74,7 @@ export function TimeChart(props: TimeChartProps) {
     showLegend = true,
     asOf = false,
     bucketMinutes,
+    openFrom,
   } = props;
   const [setBox, width] = useElementWidth(props.width);
   const box = useRef<HTMLDivElement | null>(null);
@@ -80,8 +83,8 @@ export function TimeChart(props: TimeChartProps) {
   const height = width < 480 ? Math.min(148, wanted) : wanted;
 
   const model = useMemo(
-    () => layoutChart({ series, kind, unit, height, width, from, to, timeLabel, showAxisUnit, formatValue }),
-    [series, kind, unit, height, width, from, to, timeLabel, showAxisUnit, formatValue],
+    () => layoutChart({ series, kind, unit, height, width, from, to, timeLabel, showAxisUnit, formatValue, openFrom }),
+    [series, kind, unit, height, width, from, to, timeLabel, showAxisUnit, formatValue, openFrom],
   );
 
   // The hover belongs to the layout it was made in; a new width, span, bucket or unit drops it.
@@ -237,6 +240,16 @@ export function TimeChart(props: TimeChartProps) {
           {model.series.map((s) =>
             s.line ? <path key={"l" + s.index} className="cv-tc-line" d={s.line} style={{ stroke: s.color }} /> : null,
           )}
+          {model.series.map((s) =>
+            s.openLine ? (
+              <path key={"o" + s.index} className="cv-tc-open" d={s.openLine} strokeDasharray="4 4" style={{ stroke: s.color }} />
+            ) : null,
+          )}
+          {model.openX !== null ? (
+            <text className="cv-tc-open-label" x={model.plot.right} y={model.plot.top + 10} textAnchor="end">
+              统计中
+            </text>
+          ) : null}
         </>
       ),
     };
@@ -253,7 +266,11 @@ export function TimeChart(props: TimeChartProps) {
   }
 
   const several = model.series.length > 1;
-  const valueText = (v: number) => (formatValue ? formatValue(v) : smallValue(v, decimals) + (unit ? " " + unit : ""));
+  const valueText = (v: number) => {
+    if (formatValue) return formatValue(v);
+    const text = smallValue(v, decimals);
+    return unit && text !== "—" ? text + " " + unit : text;
+  };
 
   return (
     <div ref={ref} className={"cv-tc" + (props.className ? " " + props.className : "")}>

@@ -3,6 +3,7 @@ import {
   barLeft,
   barSlot,
   dayStartUTC8,
+  distinctLabels,
   hoverTimeAt,
   layoutChart,
   leftMargin,
@@ -10,6 +11,7 @@ import {
   smoothPath,
   stepTime,
   stackBars,
+  thinToPixels,
   timeLabelFractions,
   tooltipHead,
   tooltipLeft,
@@ -91,6 +93,74 @@ describe("margins and time labels", () => {
     const long = layoutChart({ series: [{ label: "a", points: [{ t, v: 1 }, { t: t + 2 * 86400, v: 2 }] }], height: 190, width: 560 })!;
     expect(long.timeLabels.map((l) => l.text)).toEqual(["5/3 10:00", "5/4 10:00", "5/5 10:00"]);
   });
+
+  test("a day label is never written twice in a row", () => {
+    const day = (t: number) => new Date(t * 1000).getDate() + "日";
+    const t = new Date(2024, 4, 1, 0, 0).getTime() / 1000;
+    const week = layoutChart({
+      series: [{ label: "a", points: [{ t, v: 1 }, { t: t + 3 * 86400, v: 2 }] }],
+      height: 190,
+      width: 700,
+      timeLabel: day,
+      now: t + 4 * 86400,
+    })!;
+    expect(week.timeLabels.map((l) => l.text)).toEqual(["1日", "2日", "3日", "4日"]);
+    expect(distinctLabels([{ text: "a" }, { text: "a" }, { text: "b" }, { text: "a" }])).toEqual([{ text: "a" }, { text: "b" }, { text: "a" }]);
+  });
+});
+
+describe("thinning to the pixel", () => {
+  const xy = (p: readonly [number, number]) => p;
+  test.each<[string, [number, number][], number, [number, number][]]>([
+    ["as dense as the plot: untouched", [[0.1, 5], [1.2, 3], [2.5, 9]], 3, [[0.1, 5], [1.2, 3], [2.5, 9]]],
+    [
+      "per column: first, lowest, highest, last in time order",
+      [[0.1, 5], [0.2, 1], [0.3, 7], [0.4, 9], [0.5, 4], [1.1, 2], [1.5, 2], [1.9, 6]],
+      2,
+      [[0.1, 5], [0.2, 1], [0.4, 9], [0.5, 4], [1.1, 2], [1.9, 6]],
+    ],
+    [
+      "extremes at the column's ends are kept once",
+      [[0.1, 0], [0.2, 3], [0.3, 2], [0.9, 8], [1.0, 1]],
+      2,
+      [[0.1, 0], [0.9, 8], [1.0, 1]],
+    ],
+  ])("%s", (_, input, width, kept) => {
+    expect(thinToPixels(input, (p) => xy(p)[0], (p) => p[1], width)).toEqual(kept);
+  });
+
+  test("a dense series draws a short path, yet hover reads the exact sample", () => {
+    // A month of 5-minute samples on a 600 px chart.
+    const points = Array.from({ length: 8640 }, (_, i) => ({ t: 1_700_000_000 + i * 300, v: (i * 7919) % 101 }));
+    const m = layoutChart({ series: [{ label: "a", points }], kind: "line", height: 190, width: 600, now: 2e9 })!;
+    const segments = (m.series[0].line ?? "").split("C").length - 1;
+    expect(segments).toBeLessThan(4 * (m.plot.right - m.plot.left));
+    expect(m.series[0].points).toBe(points);
+    const t = points[4321].t;
+    expect(hoverTimeAt(m, m.x(t), {})).toBe(t);
+    expect(sampleAt(m.series[0], t, {})).toEqual(points[4321]);
+  });
+});
+
+describe("samples still being counted", () => {
+  const series = [{ label: "a", points: [{ t: 0, v: 4 }, { t: 3600, v: 6 }, { t: 7200, v: 1 }] }];
+  test.each<[string, number | undefined, boolean, boolean]>([
+    ["nothing open: one solid line", undefined, true, false],
+    ["the last hour open: solid up to it, dashed into it", 7200, true, true],
+    ["an open time after every sample draws nothing dashed", 9000, true, false],
+  ])("%s", (_, openFrom, solid, dashed) => {
+    const m = layoutChart({ series, kind: "line", height: 190, width: 600, openFrom, now: 1e9 })!;
+    const s = m.series[0];
+    expect(!!s.line).toBe(solid);
+    expect(!!s.openLine).toBe(dashed);
+    expect(m.openX !== null).toBe(dashed);
+    if (dashed) {
+      // The two parts are the whole curve, cut at the last finished sample.
+      const whole = layoutChart({ series, kind: "line", height: 190, width: 600, now: 1e9 })!.series[0].line!;
+      expect(s.line! + s.openLine!.replace(/^M[^C]*/, "")).toBe(whole);
+      expect(s.openLine!.startsWith(`M${Math.round(m.x(3600) * 100) / 100},`)).toBe(true);
+    }
+  });
 });
 
 describe("paths and bars", () => {
@@ -154,9 +224,13 @@ describe("paths and bars", () => {
     expect(layoutChart({ series: [{ label: "a", points: pts(1, 2) }], height: 190, width: 39 })).toBeNull();
   });
 
-  test("time bounds widen to from/to", () => {
-    const m = layoutChart({ series: [{ label: "a", points: pts(1, 2) }], height: 190, width: 600, from: 0, to: 10_000 })!;
-    expect([m.t0, m.t1]).toEqual([0, 10_000]);
+  test.each([
+    ["a past to widens the axis", 10_000, 20_000, 10_000],
+    ["a future to stops at the present", 50_000, 20_000, 20_000],
+    ["a last sample after the present still shows", 50_000, 1030, 1060],
+  ])("time bounds: %s", (_, to, now, t1) => {
+    const m = layoutChart({ series: [{ label: "a", points: pts(1, 2) }], height: 190, width: 600, from: 0, to, now })!;
+    expect([m.t0, m.t1]).toEqual([0, t1]);
   });
 });
 

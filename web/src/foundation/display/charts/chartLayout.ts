@@ -79,6 +79,39 @@ export function smoothPath(pts: readonly (readonly [number, number])[]): string 
   return d;
 }
 
+/**
+ * A series denser than the plot is wide draws only what a pixel column can show: each column's
+ * first, last, lowest and highest point, in time order. Hover reads the full series, not this.
+ */
+export function thinToPixels<P>(pts: readonly P[], x: (p: P) => number, y: (p: P) => number, plotWidth: number): readonly P[] {
+  if (pts.length <= plotWidth) return pts;
+  const out: P[] = [];
+  for (let i = 0; i < pts.length; ) {
+    const col = Math.floor(x(pts[i]));
+    let last = i;
+    let lo = i;
+    let hi = i;
+    while (last + 1 < pts.length && Math.floor(x(pts[last + 1])) === col) {
+      last++;
+      const v = y(pts[last]);
+      if (v < y(pts[lo])) lo = last;
+      if (v > y(pts[hi])) hi = last;
+    }
+    let prev = -1;
+    for (const k of [i, Math.min(lo, hi), Math.max(lo, hi), last]) {
+      if (k > prev) out.push(pts[k]);
+      prev = Math.max(prev, k);
+    }
+    i = last + 1;
+  }
+  return out;
+}
+
+/** Labels along the axis, a text equal to the one before it dropped (day labels over a week). */
+export function distinctLabels<L extends { text: string }>(labels: readonly L[]): L[] {
+  return labels.filter((l, i) => i === 0 || l.text !== labels[i - 1].text);
+}
+
 export function areaPath(line: string, pts: readonly (readonly [number, number])[], bottom: number): string {
   if (!pts.length) return "";
   const last = pts[pts.length - 1][0];
@@ -184,6 +217,10 @@ export type ChartInput = {
   timeLabel?: (t: number) => string;
   showAxisUnit?: boolean;
   formatValue?: (v: number) => string;
+  /** Unix seconds; a `to` later than this does not stretch the axis past the last sample. */
+  now?: number;
+  /** Samples from this time on are still being counted: lines draw into them dashed. */
+  openFrom?: number;
 };
 
 export type DrawnSeries = {
@@ -195,6 +232,8 @@ export type DrawnSeries = {
   /** Index among the drawn series, for gradient ids. */
   index: number;
   line?: string;
+  /** The dashed part of the line, into samples still being counted. */
+  openLine?: string;
   area?: string;
   end?: { x: number; y: number };
   bars?: { t: number; x: number; y: number; w: number; h: number }[];
@@ -214,6 +253,8 @@ export type ChartModel = {
   t0: number;
   t1: number;
   hasBars: boolean;
+  /** x where the samples still being counted begin, when any line reaches them. */
+  openX: number | null;
   oneSampleEach: boolean;
   fillOpacity: number;
   x: (t: number) => number;
@@ -233,8 +274,10 @@ export function layoutChart(input: ChartInput): ChartModel | null {
   const barIdx = kept.map((_, i) => i).filter((i) => kinds[i] === "bar");
   const stacked = stackBars(barIdx.map((i) => kept[i].s));
 
+  // A range that reaches into the future (today until midnight) ends at the present.
+  const now = input.now ?? Date.now() / 1000;
   let t0 = input.from ?? Infinity;
-  let t1 = input.to ?? -Infinity;
+  let t1 = input.to === undefined ? -Infinity : Math.min(input.to, now);
   let vMin = 0;
   let vMax = 0;
   for (const { s } of kept) {
@@ -267,14 +310,14 @@ export function layoutChart(input: ChartInput): ChartModel | null {
   const dayFormat = usesDayFormat(t0, t1);
   const fmtTime = input.timeLabel ?? (dayFormat ? dateClock : clock);
   const fractions = span > 0 ? timeLabelFractions(width, !!input.timeLabel, dayFormat) : [0.5];
-  const timeLabels = fractions.map((f, i) => ({
+  const timeLabels = distinctLabels(fractions.map((f, i) => ({
     x: plot.left + f * plotW,
     text: fmtTime(t0 + f * span),
     anchor: (fractions.length === 1 ? "middle" : i === 0 ? "start" : i === fractions.length - 1 ? "end" : "middle") as
       | "start"
       | "middle"
       | "end",
-  }));
+  })));
 
   const groups: string[] = [];
   for (const i of barIdx) {
@@ -284,6 +327,8 @@ export function layoutChart(input: ChartInput): ChartModel | null {
   const maxBarSamples = barIdx.reduce((m, i) => Math.max(m, kept[i].s.points.length), 0);
   const bar = barSlot(plotW, maxBarSamples, groups.length);
 
+  const openX = input.openFrom === undefined ? null : x(input.openFrom) - 1e-6;
+  let anyOpen = false;
   const drawn: DrawnSeries[] = kept.map(({ s, i: original }, k) => {
     const kind = kinds[k];
     const d: DrawnSeries = {
@@ -308,9 +353,24 @@ export function layoutChart(input: ChartInput): ChartModel | null {
         };
       });
     } else {
-      const pts = s.points.map((p) => [x(p.t), y(p.v)] as const);
-      d.line = smoothPath(pts);
-      if (kind === "area") d.area = areaPath(d.line, pts, y(lo));
+      const pts = thinToPixels(
+        s.points.map((p) => [x(p.t), y(p.v)] as const),
+        (p) => p[0],
+        (p) => p[1],
+        plotW,
+      );
+      const whole = smoothPath(pts);
+      d.line = whole;
+      if (kind === "area") d.area = areaPath(whole, pts, y(lo));
+      if (openX !== null) {
+        // Each segment is drawn on its own, so the two parts join into the same curve.
+        const split = pts.findIndex((p) => p[0] >= openX);
+        if (split >= 0) {
+          d.line = smoothPath(pts.slice(0, split));
+          d.openLine = smoothPath(pts.slice(Math.max(0, split - 1)));
+          anyOpen = true;
+        }
+      }
       const last = pts[pts.length - 1];
       d.end = { x: last[0], y: last[1] };
     }
@@ -333,6 +393,7 @@ export function layoutChart(input: ChartInput): ChartModel | null {
     t0,
     t1,
     hasBars,
+    openX: anyOpen ? Math.max(plot.left, openX!) : null,
     oneSampleEach: kept.every(({ s }) => s.points.length === 1),
     fillOpacity: kept.length > 1 ? 0.2 : 0.26,
     x,

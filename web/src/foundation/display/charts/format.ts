@@ -1,6 +1,6 @@
 import { formatNumber } from "../format";
 
-const isNumber = (v: unknown): v is number => typeof v === "number" && !Number.isNaN(v);
+const isNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 
 /**
  * Values closer to zero than 0.01 would read as "0" in the general format, so they get
