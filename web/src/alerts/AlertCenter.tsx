@@ -8,6 +8,7 @@ import { EmptyState } from "../foundation/display/empty";
 import { QueryNotice } from "../foundation/display/queryNotice";
 import { Skeleton } from "../foundation/display/skeleton";
 import { Tabs } from "../foundation/display/tabs";
+import { Windowed } from "../foundation/display/windowed";
 import { useAlertChanges } from "./api";
 import {
   ALERT_FILTERS,
@@ -117,11 +118,15 @@ export function AlertCenter() {
     );
   else
     body = (
-      <ul className="cv-card cv-alert-list" aria-label="告警列表">
-        {list.map((a) => (
-          <CenterRow key={a.id} alert={a} names={names} busy={pending.has(a.id)} onChange={(c) => void run(a.id, c)} />
-        ))}
-      </ul>
+      <Windowed
+        as="ul"
+        spacer="li"
+        className="cv-card cv-alert-list"
+        aria-label="告警列表"
+        items={list}
+        estimatePx={72}
+        render={(a) => <CenterRow key={a.id} alert={a} names={names} busy={pending.has(a.id)} onChange={(c) => void run(a.id, c)} />}
+      />
     );
 
   return (

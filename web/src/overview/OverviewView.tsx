@@ -5,6 +5,7 @@ import { Bot } from "lucide-react";
 import { overviewQuery } from "../foundation/api/queries";
 import { QueryNotice } from "../foundation/display/queryNotice";
 import { Skeleton } from "../foundation/display/skeleton";
+import { Windowed } from "../foundation/display/windowed";
 import { WidgetCard } from "../widgets/WidgetCard";
 import { ActivityChart } from "./ActivityChart";
 import { RecentActivity, RecentAlerts } from "./FeedPanels";
@@ -42,11 +43,12 @@ function Lanes({ projects }: { projects: ProjectSummary[] }) {
         <LaneOrderSwitch value={order} onChange={setOrder} />
       </header>
       {lanes.length ? (
-        <div className="cv-lanes">
-          {lanes.map((s, i) => (
-            <ProjectLane key={s.project.id} summary={s} index={i} />
-          ))}
-        </div>
+        <Windowed
+          className="cv-lanes"
+          items={lanes}
+          estimatePx={150}
+          render={(s, i) => <ProjectLane key={s.project.id} summary={s} index={i} />}
+        />
       ) : (
         <Link to="/agent" className="cv-card cv-ov-noprojects">
           <Bot size={18} aria-hidden="true" />

@@ -6,6 +6,7 @@ import { overviewQuery, serversQuery } from "../../foundation/api/queries";
 import { EmptyState } from "../../foundation/display/empty";
 import { QueryNotice } from "../../foundation/display/queryNotice";
 import { Skeleton } from "../../foundation/display/skeleton";
+import { Windowed } from "../../foundation/display/windowed";
 import "../infrastructure.css";
 import type { ServerRecord } from "../types";
 import { AddServerDialog } from "./AddServerDialog";
@@ -54,11 +55,12 @@ export default function ServersView() {
           <EmptyState title="还没有服务器" text="添加服务器后，Agent 可以 SSH 上去查看容器、日志，配置健康采集。" />
         </div>
       ) : (
-        <div className="cv-srv-grid">
-          {list.map((s) => (
-            <ServerTile key={s.id} server={s} projects={projects} />
-          ))}
-        </div>
+        <Windowed
+          className="cv-srv-grid"
+          items={list}
+          estimatePx={180}
+          render={(s) => <ServerTile key={s.id} server={s} projects={projects} />}
+        />
       )}
 
       {adding ? <AddServerDialog onClose={() => setAdding(false)} /> : null}
