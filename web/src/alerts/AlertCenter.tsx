@@ -8,7 +8,7 @@ import { EmptyState } from "../foundation/display/empty";
 import { QueryNotice } from "../foundation/display/queryNotice";
 import { Skeleton } from "../foundation/display/skeleton";
 import { Tabs } from "../foundation/display/tabs";
-import { Windowed } from "../foundation/display/windowed";
+import { namesSettled, Windowed } from "../foundation/display/windowed";
 import { useAlertChanges } from "./api";
 import {
   ALERT_FILTERS,
@@ -102,13 +102,14 @@ export function AlertCenter() {
   const [tab, setTab] = useState<AlertTab>("open");
   const filter = filterOfTab(tab);
   const alerts = useQuery(alertsQuery(filter));
-  const overview = useQuery(overviewQuery());
+  // The project names come second: on a big installation their answer is the larger one.
+  const overview = useQuery({ ...overviewQuery(), enabled: alerts.data !== undefined || alerts.isError });
   const names = projectNames(overview.data);
   const { pending, run } = useAlertChanges();
   const list = asList<Alert>(alerts.data);
 
   let body;
-  if (alerts.isPending) body = <Skeleton kind="list" />;
+  if (alerts.isPending || (alerts.data !== undefined && !namesSettled(list.length, overview))) body = <Skeleton kind="list" />;
   else if (alerts.isError && alerts.data === undefined) body = null;
   else if (list.length === 0)
     body = (

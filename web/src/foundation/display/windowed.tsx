@@ -1,5 +1,6 @@
 // Long lists and grids render only the rows near the viewport; spacers keep the scroll height.
 // Short lists render whole, so find-in-page and every row stay in the document.
+import "./windowed.css";
 import { useCallback, useLayoutEffect, useRef, useState, type ElementType, type ReactNode, type Ref } from "react";
 
 /** Up to this many items a list renders every row. */
@@ -28,6 +29,14 @@ function columnsOf(el: HTMLElement): number {
 function rowGap(el: HTMLElement): number {
   const g = parseFloat(getComputedStyle(el).rowGap);
   return Number.isFinite(g) ? g : 0;
+}
+
+/**
+ * Whether a list that names projects from a second, slower read may paint: a long list paints
+ * as soon as it is there (names fill in), a short one waits until the names are read or failed.
+ */
+export function namesSettled(count: number, names: { data?: unknown; isError: boolean }): boolean {
+  return names.data !== undefined || names.isError || count > WINDOW_FROM;
 }
 
 /**
@@ -115,10 +124,13 @@ export function Windowed<T>({
   "aria-label"?: string;
 }) {
   const { ref, start, end, before, after } = useWindowed(items.length, estimatePx);
+  // Rows that come in while scrolling take their place at once (no entrance animation).
+  const [moved, setMoved] = useState(false);
+  if (start > 0 && !moved) setMoved(true);
   const spacer = (px: number, key: string) =>
     px > 0 ? <Spacer key={key} aria-hidden="true" className={SPACER} style={{ gridColumn: "1 / -1", height: px, listStyle: "none" }} /> : null;
   return (
-    <Tag ref={ref as Ref<HTMLElement>} {...rest}>
+    <Tag ref={ref as Ref<HTMLElement>} data-windowed-moved={moved ? "" : undefined} {...rest}>
       {spacer(before, "before")}
       {items.slice(start, end).map((it, i) => render(it, start + i))}
       {spacer(after, "after")}

@@ -6,7 +6,7 @@ import { overviewQuery, serversQuery } from "../../foundation/api/queries";
 import { EmptyState } from "../../foundation/display/empty";
 import { QueryNotice } from "../../foundation/display/queryNotice";
 import { Skeleton } from "../../foundation/display/skeleton";
-import { Windowed } from "../../foundation/display/windowed";
+import { namesSettled, Windowed } from "../../foundation/display/windowed";
 import "../infrastructure.css";
 import type { ServerRecord } from "../types";
 import { AddServerDialog } from "./AddServerDialog";
@@ -16,7 +16,8 @@ import { ServerTile } from "./ServerTile";
 /** /servers: one tile per machine the Panel server reaches. */
 export default function ServersView() {
   const servers = useQuery(serversQuery());
-  const overview = useQuery(overviewQuery());
+  // The project names come second: on a big installation their answer is the larger one.
+  const overview = useQuery({ ...overviewQuery(), enabled: servers.data !== undefined || servers.isError });
   const [adding, setAdding] = useState(false);
   const navigate = useNavigate();
   const list: ServerRecord[] = Array.isArray(servers.data) ? servers.data : [];
@@ -46,7 +47,7 @@ export default function ServersView() {
         </div>
       </div>
 
-      {servers.isPending ? (
+      {servers.isPending || !namesSettled(list.length, overview) ? (
         <Skeleton kind="servers" />
       ) : servers.data === undefined ? (
         <QueryNotice query={servers} />
