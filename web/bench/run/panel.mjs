@@ -7,17 +7,18 @@ const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../.
 export const WEB_DIST = path.resolve(process.env.BENCH_WEB_DIST ?? path.join(ROOT, "web/dist"));
 const NODE_DIR = process.env.BENCH_NODE_DIR ?? path.join(ROOT, "build-bench/node");
 
-const { startStandin, demoBackend } = await import(path.join(NODE_DIR, "standin.mjs"));
+const { startStandin, demoBackend, bigData } = await import(path.join(NODE_DIR, "standin.mjs"));
 
 /**
  * Starts a stand-in with the demo data behind it. `shape(path, answer)` may rewrite an answer
- * of the demo data before it leaves.
+ * of the demo data before it leaves; `big` answers from the big installation's data set instead.
  */
-export async function startPanel({ shape } = {}) {
+export async function startPanel({ shape, big = false } = {}) {
   const standin = await startStandin({ pageRoot: WEB_DIST });
   const backend = demoBackend();
+  const handler = big ? await bigData(backend) : backend.handler;
   standin.setFallback(async (method, p, body, headers) => {
-    const answer = await backend.handler(method, p, body, headers);
+    const answer = await handler(method, p, body, headers);
     return shape && answer && answer.status === 200 ? { ...answer, body: shape(p, answer.body) } : answer;
   });
   return { standin, backend };

@@ -12,6 +12,7 @@ import { serveStatic } from "./static";
 
 export type StandinMode = "normal" | "html502" | "json-error" | "not-corvane";
 export type StandinEvent = { type: string; data?: Record<string, unknown> };
+/** A Buffer body is sent as it is, as JSON (answers made once and sent many times). */
 export type FallbackAnswer = { status: number; body: unknown } | undefined;
 export type Fallback = (
   method: string,
@@ -104,6 +105,11 @@ function send(res: http.ServerResponse, status: number, body: unknown): void {
   if (body === undefined || body === null) {
     res.writeHead(status);
     res.end();
+    return;
+  }
+  if (Buffer.isBuffer(body)) {
+    res.writeHead(status, { "Content-Type": "application/json" });
+    res.end(body);
     return;
   }
   const text = typeof body === "string" ? body : JSON.stringify(body);

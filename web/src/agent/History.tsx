@@ -2,6 +2,7 @@
 import { useState } from "react";
 import { Loader2, MoreHorizontal, Plus, Search } from "lucide-react";
 import { relativeTime } from "../foundation/display/time";
+import { Windowed } from "../foundation/display/windowed";
 import { SessionMenu } from "./SessionMenu";
 import { sessionCountText, sessionTitle } from "./stream";
 import type { SessionSummary } from "./types";
@@ -60,8 +61,12 @@ export function History({
         }}
       >
         {sessions.length ? (
-          <ul>
-            {sessions.map((s) => (
+          <Windowed
+            as="ul"
+            spacer="li"
+            items={sessions}
+            estimatePx={52}
+            render={(s) => (
               <li key={s.id} className="cv-chat-entry" aria-current={s.id === selectedId ? "true" : undefined}>
                 <button type="button" className="cv-chat-entry-main" onClick={() => onSelect(s.id)}>
                   <span className="cv-chat-entry-title">{sessionTitle(s)}</span>
@@ -83,8 +88,8 @@ export function History({
                   <MoreHorizontal size={16} aria-hidden="true" />
                 </button>
               </li>
-            ))}
-          </ul>
+            )}
+          />
         ) : (
           <p className="cv-chat-history-empty">{search.trim() ? "没有匹配的会话" : "还没有历史会话"}</p>
         )}

@@ -9,6 +9,7 @@ import { ChoiceField, SearchField, useAddressFilters } from "../foundation/displ
 import { QueryNotice } from "../foundation/display/queryNotice";
 import { Skeleton } from "../foundation/display/skeleton";
 import { Tabs } from "../foundation/display/tabs";
+import { namesSettled, Windowed } from "../foundation/display/windowed";
 import { changeAlerts, useAlertChanges, type AlertChange } from "./api";
 import {
   ALERT_FILTERS,
@@ -140,7 +141,8 @@ export function AlertCenter() {
   const tab: AlertTab = ALERT_FILTERS.some((f) => f.tab === filters.tab) ? (filters.tab as AlertTab) : "open";
   const filter = filterOfTab(tab);
   const alerts = useQuery(alertsQuery(filter));
-  const overview = useQuery(overviewQuery());
+  // The project names come second: on a big installation their answer is the larger one.
+  const overview = useQuery({ ...overviewQuery(), enabled: alerts.data !== undefined || alerts.isError });
   const names = projectNames(overview.data);
   const { pending, run } = useAlertChanges();
   const list = asList<Alert>(alerts.data);
@@ -179,7 +181,7 @@ export function AlertCenter() {
   const closable = bulkTargets(chosen, "resolve").length;
 
   let body;
-  if (alerts.isPending) body = <Skeleton kind="list" />;
+  if (alerts.isPending || (alerts.data !== undefined && !namesSettled(list.length, overview))) body = <Skeleton kind="list" />;
   else if (alerts.isError && alerts.data === undefined) body = null;
   else if (list.length === 0)
     body = (
@@ -210,8 +212,14 @@ export function AlertCenter() {
             </span>
           ) : null}
         </div>
-        <ul className="cv-alert-list" aria-label="告警列表">
-          {shown.map((a) => (
+        <Windowed
+          as="ul"
+          spacer="li"
+          className="cv-alert-list"
+          aria-label="告警列表"
+          items={shown}
+          estimatePx={72}
+          render={(a) => (
             <CenterRow
               key={a.id}
               alert={a}
@@ -221,8 +229,8 @@ export function AlertCenter() {
               onSelect={(on) => select(a.id, on)}
               onChange={(c) => void run(a.id, c)}
             />
-          ))}
-        </ul>
+          )}
+        />
       </div>
     );
 

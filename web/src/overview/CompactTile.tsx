@@ -1,8 +1,9 @@
 import type { CSSProperties } from "react";
 import { Link } from "react-router";
 import { StatusLamp } from "../foundation/display/status";
-import { ChangeBadge, Sparkline } from "../infrastructure/charts";
-import { MiniCodeView } from "../widgets";
+import { ChangeBadge } from "../infrastructure/charts/ChangeBadge";
+import { Sparkline } from "../foundation/display/charts/Sparkline";
+import { MiniCodeView } from "../widgets/MiniCode";
 import { tileModel, tileSecondary, type TileModel, type Tone } from "./tiles";
 import type { WidgetRecord } from "./types";
 

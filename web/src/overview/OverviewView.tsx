@@ -1,4 +1,4 @@
-import { useState, type CSSProperties } from "react";
+import { lazy, Suspense, useState, type CSSProperties } from "react";
 import { Link } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Bot } from "lucide-react";
@@ -29,6 +29,21 @@ export function LaneOrderSwitch({ value, onChange }: { value: LaneOrder; onChang
   );
 }
 
+// The first screen's lanes need no windowing code; a long list brings it when it needs it.
+const FIRST_LANES = 40;
+const Windowed = lazy(() => import("../foundation/display/windowed").then((m) => ({ default: m.Windowed<ProjectSummary> })));
+const lane = (s: ProjectSummary, i: number) => <ProjectLane key={s.project.id} summary={s} index={i} />;
+
+function LaneList({ lanes }: { lanes: ProjectSummary[] }) {
+  const first = <div className="cv-lanes">{lanes.slice(0, FIRST_LANES).map(lane)}</div>;
+  if (lanes.length <= FIRST_LANES) return first;
+  return (
+    <Suspense fallback={first}>
+      <Windowed className="cv-lanes" items={lanes} estimatePx={150} render={lane} />
+    </Suspense>
+  );
+}
+
 function Lanes({ projects }: { projects: ProjectSummary[] }) {
   const [order, setOrder] = useState<LaneOrder>("default");
   const lanes = orderLanes(projects, order);
@@ -42,11 +57,7 @@ function Lanes({ projects }: { projects: ProjectSummary[] }) {
         <LaneOrderSwitch value={order} onChange={setOrder} />
       </header>
       {lanes.length ? (
-        <div className="cv-lanes">
-          {lanes.map((s, i) => (
-            <ProjectLane key={s.project.id} summary={s} index={i} />
-          ))}
-        </div>
+        <LaneList lanes={lanes} />
       ) : (
         <Link to="/agent" className="cv-card cv-ov-noprojects">
           <Bot size={18} aria-hidden="true" />

@@ -5,6 +5,7 @@ import { overviewQuery } from "../foundation/api/queries";
 import { EmptyState } from "../foundation/display/empty";
 import { QueryNotice } from "../foundation/display/queryNotice";
 import { Skeleton } from "../foundation/display/skeleton";
+import { Windowed } from "../foundation/display/windowed";
 import { NewProjectControls } from "./NewProject";
 import { ProjectLane } from "./ProjectLane";
 import { filterProjects } from "./rules";
@@ -67,11 +68,12 @@ export default function ProjectsView() {
       {data === undefined ? (
         <Skeleton kind="projects" />
       ) : shown.length ? (
-        <div className="cv-lanes">
-          {shown.map((s, i) => (
-            <ProjectLane key={s.project.id} summary={s} index={i} />
-          ))}
-        </div>
+        <Windowed
+          className="cv-lanes"
+          items={shown}
+          estimatePx={150}
+          render={(s, i) => <ProjectLane key={s.project.id} summary={s} index={i} />}
+        />
       ) : all.length ? (
         <EmptyState icon={<FolderKanban size={22} />} title="没有匹配的项目" text="试试其他关键词或项目状态。" />
       ) : (

@@ -1,7 +1,7 @@
 // What a pinned widget shows as a compact tile in a project lane.
 
 import { formatNumber } from "../foundation/display/format";
-import { changeBadge, gaugeLevel, thresholdLevel, type Change } from "../infrastructure/charts";
+import { changeBadge, gaugeLevel, thresholdLevel, type Change } from "../infrastructure/charts/levels";
 import type { Sample, WidgetRecord } from "./types";
 
 export type Tone = "ok" | "warn" | "down" | null;

@@ -1,7 +1,7 @@
 import "./frame.css";
 import { lazy, Suspense, useCallback, useEffect, useState } from "react";
 import { Navigate, Route, Routes, useLocation, useNavigate } from "react-router";
-import { useQuery } from "@tanstack/react-query";
+import { useIsFetching, useQuery } from "@tanstack/react-query";
 import { useLiveStream } from "../api/live";
 import { firingCountQuery, overviewQuery, projectQuery } from "../api/queries";
 import type { Connection } from "../connections/store";
@@ -45,6 +45,12 @@ function FrameRoutes({ views: V }: { views: FrameViews }) {
   );
 }
 
+/** Reports once it is committed: inside a Suspense boundary, once the screen there has loaded. */
+function Loaded({ on }: { on: (loaded: boolean) => void }) {
+  useEffect(() => on(true), [on]);
+  return null;
+}
+
 // Created for one connection: the caller keys it on the connection id.
 export function Frame({ connection, views }: { connection: Connection; views: FrameViews }) {
   const location = useLocation();
@@ -57,7 +63,20 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
   const navigate = useNavigate();
   const { connected } = useLiveStream(navigate);
   useNotificationRoutes();
-  const overview = useQuery({ ...overviewQuery(), enabled: !onProject && !health });
+  // The badge's read waits for the screen and its first reads: on a big installation the
+  // overview answer is large, and reading it must not hold back the screen's first paint.
+  const [loaded, setLoaded] = useState(false);
+  const [settled, setSettled] = useState(false);
+  const quiet = !useIsFetching();
+  if (loaded && quiet && !settled) setSettled(true);
+  // A screen that never loads (an error) must not keep the badge away for good.
+  useEffect(() => {
+    const id = setTimeout(setLoaded, 2000, true);
+    return () => clearTimeout(id);
+  }, []);
+  // The overview and the project list are that read themselves: it goes out with their code.
+  const ownRead = pathname === "/" || pathname === "/projects";
+  const overview = useQuery({ ...overviewQuery(), enabled: (settled || ownRead) && !onProject && !health });
   const firing = useQuery({ ...firingCountQuery(), enabled: onProject });
   const project = useQuery({ ...projectQuery(projectId ?? "", range), enabled: onProject });
 
@@ -89,6 +108,7 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
     <ErrorBoundary resetKey={pathname} compact>
       <Suspense fallback={<Skeleton kind={routeSkeleton(pathname)} />}>
         <FrameRoutes views={views} />
+        <Loaded on={setLoaded} />
       </Suspense>
     </ErrorBoundary>
   );

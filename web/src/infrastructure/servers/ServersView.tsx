@@ -7,6 +7,7 @@ import { EmptyState } from "../../foundation/display/empty";
 import { ChoiceField, SearchField, useAddressFilters } from "../../foundation/display/filters";
 import { QueryNotice } from "../../foundation/display/queryNotice";
 import { Skeleton } from "../../foundation/display/skeleton";
+import { namesSettled, Windowed } from "../../foundation/display/windowed";
 import "../infrastructure.css";
 import type { ServerRecord } from "../types";
 import { AddServerDialog } from "./AddServerDialog";
@@ -16,7 +17,8 @@ import { ServerTile } from "./ServerTile";
 /** /servers: one tile per machine the Panel server reaches. */
 export default function ServersView() {
   const servers = useQuery(serversQuery());
-  const overview = useQuery(overviewQuery());
+  // The project names come second: on a big installation their answer is the larger one.
+  const overview = useQuery({ ...overviewQuery(), enabled: servers.data !== undefined || servers.isError });
   const [adding, setAdding] = useState(false);
   const navigate = useNavigate();
   const list: ServerRecord[] = Array.isArray(servers.data) ? servers.data : [];
@@ -55,7 +57,7 @@ export default function ServersView() {
         </div>
       ) : null}
 
-      {servers.isPending ? (
+      {servers.isPending || !namesSettled(list.length, overview) ? (
         <Skeleton kind="servers" />
       ) : servers.data === undefined ? (
         <QueryNotice query={servers} />
@@ -68,11 +70,12 @@ export default function ServersView() {
           <EmptyState title="没有匹配的服务器" text="换个名称、地址或标签，或清除状态筛选。" />
         </div>
       ) : (
-        <div className="cv-srv-grid">
-          {shown.map((s) => (
-            <ServerTile key={s.id} server={s} projects={projects} />
-          ))}
-        </div>
+        <Windowed
+          className="cv-srv-grid"
+          items={shown}
+          estimatePx={180}
+          render={(s) => <ServerTile key={s.id} server={s} projects={projects} />}
+        />
       )}
 
       {adding ? <AddServerDialog onClose={() => setAdding(false)} /> : null}

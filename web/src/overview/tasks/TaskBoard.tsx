@@ -5,6 +5,7 @@ import { tasksQuery } from "../../foundation/api/queries";
 import { QueryNotice } from "../../foundation/display/queryNotice";
 import { EmptyState } from "../../foundation/display/empty";
 import { Skeleton } from "../../foundation/display/skeleton";
+import { Windowed } from "../../foundation/display/windowed";
 import {
   DEFAULT_FILTERS,
   ORDERINGS,
@@ -175,11 +176,12 @@ export function TaskBoard({ projectId, ingestUrl, ingestToken }: TaskBoardProps)
           </div>
         ) : (
           <>
-            <div className="cv-task-grid">
-              {visible.map((t) => (
-                <TaskCard key={t.id} task={t} now={now} onOpen={() => setOpenId(t.id)} />
-              ))}
-            </div>
+            <Windowed
+              className="cv-task-grid"
+              items={visible}
+              estimatePx={140}
+              render={(t) => <TaskCard key={t.id} task={t} now={now} onOpen={() => setOpenId(t.id)} />}
+            />
             {rows.length > visible.length ? (
               <div className="cv-task-more">
                 <button type="button" className="cv-btn" onClick={() => setShown((n) => n + PAGE)}>
