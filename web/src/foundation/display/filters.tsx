@@ -1,6 +1,6 @@
 // Filter controls shared by list screens; their values live in the address so a link keeps them.
 import "./filters.css";
-import { useCallback } from "react";
+import { useCallback, useRef } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { Search } from "lucide-react";
 
@@ -15,16 +15,20 @@ export function useAddressFilters<K extends string>(names: readonly K[]): [Recor
   const params = new URLSearchParams(search);
   const values = {} as Record<K, string>;
   for (const n of names) values[n] = params.get(n) ?? "";
+  // Two changes before the next render (a field cleared, then a choice) must both land.
+  const latest = useRef(search);
+  latest.current = search;
   const set = useCallback(
     (name: K, value: string) => {
-      const next = new URLSearchParams(search);
+      const next = new URLSearchParams(latest.current);
       if (value) next.set(name, value);
       else next.delete(name);
       const q = next.toString();
+      latest.current = q ? "?" + q : "";
       // Typing in a search field should not leave one history entry per letter.
-      navigate({ pathname, search: q ? "?" + q : "", hash }, { replace: true });
+      navigate({ pathname, search: latest.current, hash }, { replace: true });
     },
-    [navigate, pathname, search, hash],
+    [navigate, pathname, hash],
   );
   return [values, set];
 }

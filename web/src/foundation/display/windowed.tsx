@@ -48,6 +48,9 @@ export function useWindowed(count: number, estimatePx: number) {
   const on = count > WINDOW_FROM;
   const [range, setRange] = useState<Range>({ start: 0, end: on ? Math.min(count, 40) : count, rowPx: estimatePx, cols: 1, gap: 0 });
 
+  // The last measured row height lives outside the effect's inputs: rows of uneven height give a
+  // new mean with every slice, and re-running the layout effect on it would never settle.
+  const measured = useRef(estimatePx);
   const update = useCallback(() => {
     const el = ref.current;
     if (!el || !on) return;
@@ -55,13 +58,14 @@ export function useWindowed(count: number, estimatePx: number) {
     const gap = rowGap(el);
     // Mean rendered row height, from the items on screen (spacers excluded).
     const items = [...el.children].filter((c) => !c.classList.contains(SPACER));
-    let rowPx = range.rowPx;
+    let rowPx = measured.current;
     if (items.length) {
       const first = items[0].getBoundingClientRect().top;
       const last = items[items.length - 1].getBoundingClientRect().bottom;
       const rows = Math.ceil(items.length / cols);
       rowPx = Math.max(8, (last - first + gap) / rows);
     }
+    measured.current = rowPx;
     const scroller = scrollParent(el);
     const top = el.getBoundingClientRect().top - (scroller ? scroller.getBoundingClientRect().top : 0);
     const height = scroller ? scroller.clientHeight : window.innerHeight;
@@ -72,7 +76,7 @@ export function useWindowed(count: number, estimatePx: number) {
     setRange((r) =>
       r.start === next.start && r.end === next.end && r.cols === next.cols && Math.abs(r.rowPx - next.rowPx) < 1 ? r : next,
     );
-  }, [count, on, range.rowPx]);
+  }, [count, on]);
 
   useLayoutEffect(() => {
     if (!on) {
