@@ -18,9 +18,9 @@ const SPECIFIER = /(?:\bfrom\s*|\bimport\s*\(\s*|\bimport\s+|\bvi\.(?:doM|m)ock\
 export function outsideImports(text: string, fileDir: string, base: string): string[] {
   return [...text.matchAll(SPECIFIER)]
     .map((m) => m[1])
-    .filter((spec) => spec.startsWith("."))
-    .filter((spec) => {
-      const rel = relative(base, resolve(fileDir, spec));
+    .filter((target) => target.startsWith("."))
+    .filter((target) => {
+      const rel = relative(base, resolve(fileDir, target));
       return rel.startsWith("..") || rel.startsWith(sep);
     });
 }
@@ -40,7 +40,7 @@ describe("foundation layering", () => {
   test("no file under foundation imports a feature folder or the app", () => {
     const self = new URL(import.meta.url).pathname;
     const offenders = files(root).filter((f) => f !== self).flatMap((file) =>
-      outsideImports(readFileSync(file, "utf8"), dirname(file), root).map((spec) => `${relative(root, file)}: ${spec}`),
+      outsideImports(readFileSync(file, "utf8"), dirname(file), root).map((target) => `${relative(root, file)}: ${target}`),
     );
     expect(offenders).toEqual([]);
   });
