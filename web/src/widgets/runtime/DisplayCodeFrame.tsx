@@ -1,6 +1,6 @@
 // The sandboxed frame that runs display code. The code runs with an opaque origin and a policy
 // that forbids every request; the page hears from it only through counted messages.
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { errorMessage } from "../../foundation/display/errorLine";
 import {
   INITIAL_REPORTED_HEIGHT,
@@ -104,7 +104,8 @@ function RunningFrame({ code, data, title = "", unit = "", height, page = false,
     return frameDocument({ ...compiled, page, data, theme, title, unit, height: requested, unguarded }, runtime);
   }, [runtime, code, page, docData, theme, title, unit, requested, unguarded]);
 
-  useEffect(() => {
+  // Listening from the commit itself: a fast frame may post its first height before passive effects run.
+  useLayoutEffect(() => {
     const onMessage = (e: MessageEvent) => {
       const msg = readFrameMessage(e, frame.current?.contentWindow, page);
       if (!msg) return;
