@@ -64,7 +64,7 @@ describe("connection menu in the top bar", () => {
     const saved = [server("hk000001", "香港运维机", hk.url), server("sg000002", "新加坡节点", sg.url)];
     await open("/", { saved, active: "hk000001" });
     await expect.poll(() => indicator().textContent(), { timeout: 15_000 }).toBe("香港运维机");
-    expect(await indicator().getAttribute("title")).toBe(hk.url);
+    await expect.poll(() => indicator().getAttribute("title")).toBe(hk.url);
 
     await indicator().click();
     const items = menu().getByRole("menuitemradio");
@@ -87,13 +87,13 @@ describe("connection menu in the top bar", () => {
     await page.keyboard.press("Enter");
     await expect.poll(() => indicator().textContent(), { timeout: 15_000 }).toBe("新加坡节点");
     await expect.poll(() => active()).toBe("sg000002");
-    expect(new URL(page.url()).pathname).toBe("/");
+    await expect.poll(() => new URL(page.url()).pathname).toBe("/");
     await expect.poll(() => sg.requests.some((r) => r.path === "/api/overview")).toBe(true);
 
     await indicator().click();
     await menu().getByRole("menuitemradio", { name: "演示数据" }).click();
     await expect.poll(() => indicator().textContent()).toBe("演示模式");
-    expect(await indicator().getAttribute("title")).toBe("演示数据不保存，点击切换连接");
+    await expect.poll(() => indicator().getAttribute("title")).toBe("演示数据不保存，点击切换连接");
 
     await indicator().click();
     await menu().getByRole("menuitem", { name: "管理连接" }).click();
@@ -107,8 +107,8 @@ describe("connection menu in the top bar", () => {
     await expect.poll(() => menu().isVisible()).toBe(true);
     await page.mouse.click(700, 500);
     await expect.poll(() => menu().count()).toBe(0);
-    expect(await active()).toBe("demo");
-    expect(new URL(page.url()).pathname).toBe("/alerts");
+    await expect.poll(() => active()).toBe("demo");
+    await expect.poll(() => new URL(page.url()).pathname).toBe("/alerts");
   });
 });
 

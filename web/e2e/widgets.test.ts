@@ -305,8 +305,8 @@ describe("the demo's widgets and the editors", () => {
       const held = paid().locator(".cv-dcf-paused");
       await held.getByText("自定义组件已暂停：页面曾失去响应").waitFor();
       await page.getByText("页面曾失去响应，已暂停自定义组件").waitFor();
-      expect(await paid().locator("iframe").count()).toBe(0);
-      expect(new URL(page.url()).search).toBe("");
+      await expect.poll(() => paid().locator("iframe").count()).toBe(0);
+      await expect.poll(() => new URL(page.url()).search).toBe("");
       await screenshot(page, `widgets-safe-mode-${dark ? "dark" : "light"}-${narrow ? "narrow" : "wide"}`);
       await page.context().close();
     }
