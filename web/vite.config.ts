@@ -1,7 +1,11 @@
 import { defineConfig } from "vitest/config";
 import type { Plugin } from "vite";
 import react from "@vitejs/plugin-react";
-import { displayRuntime } from "./src/widgets/runtime/plugin.js";
+import { configDefaults } from "vitest/config";
+import { displayRuntime, FRAME_ALIASES } from "./src/widgets/runtime/plugin.js";
+
+// Code that runs inside the display-code frame is tested with the frame's component runtime.
+const FRAME_TESTS = "src/widgets/runtime/run.test.tsx";
 
 // The bundler's small runtime chunk is imported by the entry anyway; keep it as a preload so
 // index.html carries a single module script.
@@ -41,5 +45,13 @@ export default defineConfig({
     setupFiles: ["./src/test-setup.ts"],
     // Generous: component tests run many at once, and CI may have only two cores.
     testTimeout: 30_000,
+    projects: [
+      { extends: true, test: { name: "page", exclude: [...configDefaults.exclude, FRAME_TESTS] } },
+      {
+        plugins: [react(), displayRuntime()],
+        resolve: { alias: FRAME_ALIASES },
+        test: { name: "frame", environment: "jsdom", include: [FRAME_TESTS], setupFiles: ["./src/test-setup.ts"], testTimeout: 30_000 },
+      },
+    ],
   },
 });

@@ -39,17 +39,19 @@ const LOAD_FAILED = "组件运行环境加载失败：";
 function useRuntime(): { runtime: Runtime | null; error: string | null } {
   const [runtime, setRuntime] = useState<Runtime | null>(loadedRuntime);
   const [error, setError] = useState<string | null>(null);
+  // Asked for from the first render: the effect below would wait for a painted frame first.
+  const pending = runtime || error ? null : loadRuntime();
   useEffect(() => {
-    if (runtime) return;
+    if (!pending) return;
     let live = true;
-    loadRuntime().then(
+    pending.then(
       (r) => live && setRuntime(r),
       (err) => live && setError(LOAD_FAILED + errorMessage(err)),
     );
     return () => {
       live = false;
     };
-  }, [runtime]);
+  }, [pending]);
   return { runtime, error };
 }
 

@@ -104,6 +104,13 @@ export function baseStyle(scheme: "dark" | "light"): string {
   ].join("");
 }
 
+// Every frame carries the same runtime: escape it once, not once per frame.
+let escaped = { source: "", script: "" };
+function runtimeScript(source: string): string {
+  if (escaped.source !== source) escaped = { source, script: inlineScript(source) };
+  return escaped.script;
+}
+
 /** The complete inline document: language, policy, style, root, payload and the runtime script. */
 export function frameDocument(payload: FramePayload, runtime: { script: string; css: string }): string {
   return (
@@ -112,7 +119,7 @@ export function frameDocument(payload: FramePayload, runtime: { script: string; 
     `<style>${inlineStyle(baseStyle(payload.theme.scheme) + runtime.css)}</style>` +
     `</head><body><div id="root"></div>` +
     `<script type="application/json" id="payload">${payloadText(payload)}</script>` +
-    `<script>${inlineScript(runtime.script)}</script>` +
+    `<script>${runtimeScript(runtime.script)}</script>` +
     `</body></html>`
   );
 }

@@ -11,6 +11,13 @@ const RESOLVED = "\0" + ID;
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const ENTRY = path.join(HERE, "frame.tsx");
 
+/** The frame's own component runtime: Preact's React layer stands in for React and ReactDOM. */
+export const FRAME_ALIASES = [
+  { find: /^react-dom\/client$/, replacement: "preact/compat/client" },
+  { find: /^react\/jsx-(dev-)?runtime$/, replacement: "preact/compat/jsx-runtime" },
+  { find: /^react(-dom)?$/, replacement: "preact/compat" },
+];
+
 type Output = { type: "chunk" | "asset"; fileName: string; code?: string; source?: string | Uint8Array };
 
 async function buildRuntime(): Promise<{ script: string; css: string; files: string[] }> {
@@ -20,6 +27,8 @@ async function buildRuntime(): Promise<{ script: string; css: string; files: str
     logLevel: "warn",
     mode: "production",
     plugins: [react()],
+    // A fraction of React's weight to parse and start in every frame; the page keeps React.
+    resolve: { alias: FRAME_ALIASES },
     define: { "process.env.NODE_ENV": JSON.stringify("production") },
     build: {
       write: false,

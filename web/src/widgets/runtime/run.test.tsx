@@ -1,4 +1,4 @@
-import { act, fireEvent } from "@testing-library/react";
+import { fireEvent } from "@testing-library/dom";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { PAID_WIDGET_CODE } from "../../demo/records";
 import { TEMPLATES } from "../editors/templates";
@@ -41,11 +41,9 @@ function mount(code: string, unguarded = false) {
   const t = translateCode(code, !unguarded);
   const compiled = t.ok ? { js: t.js, failure: "" } : { js: "", failure: t.error };
   const payload: FramePayload = { ...compiled, page: false, data, theme, title: "组件", unit: "次", height: 120, unguarded };
-  act(() =>
-    startFrame(payload, root, (m) => {
-      if (m.type === "widget-result") results.push(m.error as string);
-    }),
-  );
+  startFrame(payload, root, (m) => {
+    if (m.type === "widget-result") results.push(m.error as string);
+  });
   return { root, results };
 }
 
@@ -119,5 +117,20 @@ function Widget({ ctx }: { ctx: any }) {
     // Element ids differ between roots; nothing else may.
     const html = (el: HTMLElement) => el.innerHTML.replace(/_r_[0-9a-z]+_/g, "_id_");
     expect(html(guarded.root)).toBe(html(plain.root));
+  });
+});
+
+describe("failing display code is shown and reported once", () => {
+  test.each<[string, string, string]>([
+    ["a render that throws", "function Widget() { throw new Error('坏了'); }", "组件运行出错：坏了"],
+    ["a child that throws", "function Bad() { throw new Error('子组件坏了'); }\nfunction Widget() { return <div><Bad /></div>; }", "组件运行出错：子组件坏了"],
+    ["an effect that throws", "function Widget() { React.useEffect(() => { throw new Error('副作用坏了'); }, []); return <b>好</b>; }", "组件运行出错：副作用坏了"],
+    ["no Widget", "const notAWidget = 1;", "代码中没有找到 function Widget({ ctx })"],
+  ])("%s", async (name, code, error) => {
+    // An effect runs after the drawing, which counts as rendered until the effect fails.
+    const effect = name.includes("effect");
+    const { root, results } = mount(code);
+    await vi.waitFor(() => expect(root.textContent).toBe(error));
+    await vi.waitFor(() => expect(results).toEqual(effect ? ["", error] : [error]));
   });
 });

@@ -1,7 +1,7 @@
 // The frame's program: compiles the display code under its time guard, draws it and tells the
 // page how it went. Kept apart from the entry so it can run against any root element.
 import * as React from "react";
-import { Component, useEffect, type ReactNode } from "react";
+import { Component, useLayoutEffect, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { formatNumber } from "../../foundation/display/format";
 import { Gauge, type GaugeProps } from "../../infrastructure/charts/Gauge";
@@ -38,14 +38,16 @@ export function startFrame(payload: FramePayload, rootEl: HTMLElement, post: Pos
   const showStopped = () => {
     if (stopShown) return;
     stopShown = true;
-    // Unmounting runs the code's cleanups, which now throw; the tree goes either way.
+    // Taking the code's tree down runs its cleanups, which now throw; the tree goes either way.
     try {
-      root.unmount();
+      show(<div className="error">{STOPPED}</div>);
     } catch {}
-    const box = rootEl.ownerDocument.createElement("div");
-    box.className = "error";
-    box.textContent = STOPPED;
-    rootEl.replaceChildren(box);
+    if (rootEl.textContent !== STOPPED) {
+      const box = rootEl.ownerDocument.createElement("div");
+      box.className = "error";
+      box.textContent = STOPPED;
+      rootEl.replaceChildren(box);
+    }
     report(STOPPED);
   };
   const clock = makeClock(() => setTimeout(showStopped));
@@ -98,18 +100,40 @@ export function startFrame(payload: FramePayload, rootEl: HTMLElement, post: Pos
     static getDerivedStateFromError(err: unknown) {
       return { error: RUN_FAILED + messageOf(err) };
     }
-    componentDidCatch() {
-      if (this.state.error && !clock.stopped()) report(this.state.error);
+    // The error comes from the argument: some runtimes call this before the new state is set.
+    componentDidCatch(err: unknown) {
+      failed = true;
+      if (!clock.stopped()) report(RUN_FAILED + messageOf(err));
     }
     render() {
       return this.state.error ? <div className="error">{this.state.error}</div> : this.props.children;
     }
   }
 
+  // The outermost element stays for the frame's life: cleanups that run after the stop (the
+  // frame's runtime defers some past the unmount) end here instead of escaping as uncaught.
+  class Shell extends Component<{ children: ReactNode }, { caught: boolean }> {
+    state = { caught: false };
+    static getDerivedStateFromError() {
+      return { caught: true };
+    }
+    componentDidCatch(err: unknown) {
+      if (!clock.stopped()) report(RUN_FAILED + messageOf(err));
+    }
+    render() {
+      // Caught while running: what failed is not drawn again.
+      return this.state.caught && !clock.stopped() ? null : this.props.children;
+    }
+  }
+  const show = (node: ReactNode) => root.render(<Shell>{node}</Shell>);
+
+  // Reported from the commit itself: passive effects wait for a painted frame. The frame's
+  // runtime commits this effect even when a child failed, so a caught error rules it out.
   let succeeded = false;
+  let failed = false;
   function Rendered({ children }: { children: ReactNode }) {
-    useEffect(() => {
-      if (succeeded) return;
+    useLayoutEffect(() => {
+      if (succeeded || failed) return;
       succeeded = true;
       report("");
     }, []);
@@ -124,7 +148,7 @@ export function startFrame(payload: FramePayload, rootEl: HTMLElement, post: Pos
   const draw = (data: unknown) => {
     if (!compiled.ok || clock.stopped()) return;
     const Widget = compiled.Widget as React.ComponentType<{ ctx: unknown }>;
-    root.render(
+    show(
       <Guard>
         <Rendered>
           <Widget ctx={makeCtx(data)} />
@@ -135,7 +159,7 @@ export function startFrame(payload: FramePayload, rootEl: HTMLElement, post: Pos
 
   if (!compiled.ok) {
     if (!clock.stopped()) {
-      root.render(<div className="error">{compiled.error}</div>);
+      show(<div className="error">{compiled.error}</div>);
       report(compiled.error);
     }
   } else if (payload.page) {
