@@ -136,10 +136,11 @@ async function widgets() {
     unit: "ms",
     baseline: m.base,
     baselineName: "12 bare sandboxed frames",
-    target: "—",
+    target: "≤ 2× bare frames",
+    maxRatio: 2,
   });
   figure({
-    name: "custom widgets: board of 12, time guards on",
+    name: named("custom widgets: board of 12, time guards on"),
     value: m.ours,
     unit: "ms",
     baseline: m.plain,
