@@ -1,7 +1,6 @@
-import { defineConfig } from "vitest/config";
+import { configDefaults, defineConfig } from "vitest/config";
 import type { Plugin } from "vite";
 import react from "@vitejs/plugin-react";
-import { configDefaults } from "vitest/config";
 import { displayRuntime, FRAME_ALIASES } from "./src/widgets/runtime/plugin.js";
 
 // Code that runs inside the display-code frame is tested with the frame's component runtime.
