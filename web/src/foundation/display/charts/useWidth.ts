@@ -7,8 +7,16 @@ import { useCallback, useRef, useState } from "react";
  * and then again to learn the element.
  */
 export function useElementWidth(fixed?: number): [(el: HTMLElement | null) => void, number] {
-  const [width, setWidth] = useState(0);
+  const [width, setShown] = useState(0);
   const observer = useRef<ResizeObserver | null>(null);
+  // The observer's first report repeats the width just measured; setting it again would still
+  // draw the chart once more.
+  const last = useRef(0);
+  const setWidth = (w: number) => {
+    if (w === last.current) return;
+    last.current = w;
+    setShown(w);
+  };
   const attach = useCallback(
     (el: HTMLElement | null) => {
       observer.current?.disconnect();
