@@ -151,14 +151,19 @@ async function widgets() {
 }
 
 async function health() {
-  const runs = await repeat(() => onPage("health", () => window.benchHealth()));
+  // Each in a fresh page of its own: both pay for their first run of React's code.
+  const runs = await repeat(async () => {
+    const { wall } = await onPage("health?part=wall", () => window.benchHealth());
+    const { base } = await onPage("health?part=base", () => window.benchHealth());
+    return { wall, base };
+  });
   const m = medians(runs);
   figure({
     name: named("health wall: demo data drawn until idle"),
     value: m.wall,
     unit: "ms",
     baseline: m.base,
-    baselineName: "React alone, 1,200 plain elements",
+    baselineName: "React alone, 1,200 plain elements, each in a fresh page",
     target: "≤ 1.5× React alone",
     maxRatio: 1.5,
   });

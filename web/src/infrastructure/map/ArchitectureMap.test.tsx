@@ -129,3 +129,29 @@ describe("read-only and wall maps", () => {
     await waitFor(() => expect(document.querySelectorAll(".cv-map-wire")).toHaveLength(2));
   });
 });
+
+describe("drawing", () => {
+  // The region measures itself once it is in the page; before that there is no width to lay out for.
+  test.each(["project", "wall"] as const)("a %s map places its cards once, at the width its viewport measured", (mode) => {
+    fakeServer({ "GET /api/repository-links": [] });
+    const width = vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains("cv-mapvp-region") ? 1216 : 0;
+    });
+    // Cards whose place was written again after they were drawn.
+    const moved: string[] = [];
+    const note = (records: MutationRecord[]) => {
+      for (const r of records) if ((r.target as HTMLElement).matches("[data-node]")) moved.push((r.target as HTMLElement).dataset.node!);
+    };
+    const watch = new MutationObserver(note);
+    watch.observe(document.body, { subtree: true, attributes: true, attributeFilter: ["style"] });
+    try {
+      renderAt(<ArchitectureMap mode={mode} resources={resources} collectors={collectors} servers={servers} wall={{ projectNames: {} }} />);
+      expect(document.querySelectorAll(".cv-map-card")).toHaveLength(3);
+      note(watch.takeRecords());
+    } finally {
+      watch.disconnect();
+      width.mockRestore();
+    }
+    expect(moved).toEqual([]);
+  });
+});

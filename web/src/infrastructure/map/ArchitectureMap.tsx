@@ -59,7 +59,8 @@ export function buildGraph(p: ArchitectureMapProps): MapGraph {
 export function ArchitectureMap(props: ArchitectureMapProps) {
   const { mode, projectId, wall } = props;
   const readonly = mode === "readonly";
-  const [avail, setAvail] = useState(0);
+  // Unknown until the viewport has measured itself: the sheet is drawn once, at the right width.
+  const [avail, setAvail] = useState<number | null>(null);
   const [openId, setOpenId] = useState<string | null>(null);
   const [chooseId, setChooseId] = useState<string | null>(null);
   const [serverOpen, setServerOpen] = useState<string | null>(null);
@@ -80,7 +81,12 @@ export function ArchitectureMap(props: ArchitectureMapProps) {
   const repos = useQuery(repositoryLinksQuery(!readonly));
   const disks = useMemo(() => largestDiskCount(graph, { samples, servers }), [graph, samples, servers]);
   const layout = useMemo(
-    () => (mode === "wall" ? wallLayout({ graph, width: avail, disks }) : flowLayout({ graph, width: avail, disks, grid: mode === "server" })),
+    () =>
+      avail === null
+        ? null
+        : mode === "wall"
+          ? wallLayout({ graph, width: avail, disks })
+          : flowLayout({ graph, width: avail, disks, grid: mode === "server" }),
     [graph, avail, disks, mode],
   );
 
@@ -95,12 +101,12 @@ export function ArchitectureMap(props: ArchitectureMapProps) {
     repositoryLinks: readonly ? undefined : repos.data,
   };
   const cards = useMemo(
-    () => cardViews(graph, layout, ctx),
+    () => (layout ? cardViews(graph, layout, ctx) : null),
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [graph, layout, mode, collectors, samples, projectId, wall?.projectNames, wall?.highlighted, repos.data],
   );
   const frames = useMemo(
-    () => frameViews(layout, ctx),
+    () => (layout ? frameViews(layout, ctx) : null),
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [layout, samples, servers],
   );
@@ -130,12 +136,12 @@ export function ArchitectureMap(props: ArchitectureMapProps) {
   );
 
   const sheet = useMemo(
-    () => <MapSheet layout={layout} cards={cards} frames={frames} handlers={handlers} interactive={!readonly} />,
+    () => (layout && cards && frames ? <MapSheet layout={layout} cards={cards} frames={frames} handlers={handlers} interactive={!readonly} /> : null),
     [layout, cards, frames, handlers, readonly],
   );
 
   const empty = graph.nodes.size === 0;
-  const alignWidth = readonly || ((mode === "project" || mode === "server") && !layout.natural);
+  const alignWidth = readonly || ((mode === "project" || mode === "server") && !!layout && !layout.natural);
   const openNode = openId ? graph.nodes.get(openId) : undefined;
   const chooseNode = chooseId ? graph.nodes.get(chooseId) : undefined;
   const serverRecord = serverOpen ? servers.find((s) => s.id === serverOpen) : undefined;
@@ -148,7 +154,7 @@ export function ArchitectureMap(props: ArchitectureMapProps) {
           {props.emptyText ?? ((props.resources ?? NONE).length === 0 ? NO_RESOURCES : ALL_REMOVED)}
         </div>
       ) : (
-        <MapViewport sheetWidth={layout.width} sheetHeight={layout.height} wall={mode === "wall"} alignWidth={alignWidth} onAvailableWidth={setAvail}>
+        <MapViewport sheetWidth={layout?.width ?? 0} sheetHeight={layout?.height ?? 0} wall={mode === "wall"} alignWidth={alignWidth} onAvailableWidth={setAvail}>
           {sheet}
         </MapViewport>
       )}

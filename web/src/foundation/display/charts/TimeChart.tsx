@@ -133,13 +133,16 @@ export function TimeChart(props: TimeChartProps) {
   // synthetic event for each.
   const moveRef = useRef(onMove);
   moveRef.current = onMove;
-  const [plotEl, setPlotEl] = useState<HTMLDivElement | null>(null);
-  useEffect(() => {
-    if (!plotEl) return;
+  // Bound as the plot is attached: holding the element in state would draw the chart once more.
+  const plotListener = useRef<(() => void) | null>(null);
+  const setPlotEl = useCallback((el: HTMLDivElement | null) => {
+    plotListener.current?.();
+    plotListener.current = null;
+    if (!el) return;
     const move = (e: PointerEvent) => moveRef.current(e);
-    plotEl.addEventListener("pointermove", move);
-    return () => plotEl.removeEventListener("pointermove", move);
-  }, [plotEl]);
+    el.addEventListener("pointermove", move);
+    plotListener.current = () => el.removeEventListener("pointermove", move);
+  }, []);
 
   const handlers = {
     onPointerDown: (e: ReactPointerEvent) => {
