@@ -23,6 +23,11 @@ const connect = connectScreenFirst(window.location.pathname) ? preloadConnectScr
 await runLoginExchange();
 
 const render = () => createRoot(document.getElementById("root")!).render(<App />);
-// Not awaited here: the screen's chunk imports this one, whose evaluation must end first.
-if (connect && connectScreenFirst(window.location.pathname)) void connect.then(render);
-else render();
+if (connect && connectScreenFirst(window.location.pathname)) {
+  // The routes' own redirect, made up front: the first render is then the screen itself.
+  if (window.location.pathname !== "/connect") window.history.replaceState(null, "", "/connect");
+  // Not awaited here: the screen's chunk imports this one, whose evaluation must end first.
+  void connect.then(render);
+} else {
+  render();
+}
