@@ -19,9 +19,27 @@ const oneEntryScript = (): Plugin => ({
   },
 });
 
+// The Latin faces of the first screen's text come with the document: found only at the first
+// layout, they arrived after it and laid the whole screen out a second time.
+const FIRST_FONTS = /^assets\/ibm-plex-(sans|mono)-latin-\d00-normal-[^/]+\.woff2$/;
+const preloadFonts = (): Plugin => ({
+  name: "cv-preload-fonts",
+  enforce: "post",
+  transformIndexHtml(_html, ctx) {
+    return Object.keys(ctx.bundle ?? {})
+      .filter((file) => FIRST_FONTS.test(file))
+      .sort()
+      .map((file) => ({
+        tag: "link",
+        attrs: { rel: "preload", as: "font", type: "font/woff2", crossorigin: "", href: "/" + file },
+        injectTo: "head" as const,
+      }));
+  },
+});
+
 export default defineConfig({
   // displayRuntime: the display-code frame's script, built on its own and loaded on demand.
-  plugins: [react(), displayRuntime(), oneEntryScript()],
+  plugins: [react(), displayRuntime(), oneEntryScript(), preloadFonts()],
   base: "/",
   build: {
     outDir: "dist",

@@ -1,6 +1,6 @@
 // The page document as the page server delivers it: one module script, one style sheet, nothing from afar.
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { startPageServer, type PageServer } from "./harness";
+import { launchBrowser, newPage, startPageServer, type PageServer } from "./harness";
 
 let pages: PageServer;
 beforeAll(async () => {
@@ -20,5 +20,34 @@ describe("index.html", () => {
     expect([...scripts, ...sheets].every((u) => u.startsWith("/assets/"))).toBe(true);
     expect(html).not.toMatch(/(src|href)="(https?:)?\/\//);
     expect(html).toContain('<div id="root"></div>');
+  });
+
+  test("preloads the Latin faces the connect screen draws with, each fetched once", async () => {
+    const html = await (await fetch(pages.url + "/")).text();
+    const fonts = [...html.matchAll(/<link[^>]*rel="preload"[^>]*as="font"[^>]*href="([^"]+)"/g)].map((m) => m[1]);
+    expect(fonts.map((u) => u.replace(/-[^-]+\.woff2$/, ""))).toEqual(
+      ["mono-latin-400", "mono-latin-500", "sans-latin-400", "sans-latin-500", "sans-latin-600"].map(
+        (face) => `/assets/ibm-plex-${face}-normal`,
+      ),
+    );
+    const browser = await launchBrowser();
+    try {
+      const page = await newPage(browser);
+      await page.goto(pages.url + "/connect");
+      await page.locator("form.cv-cf").waitFor();
+      const fetched = () =>
+        page.evaluate(() =>
+          performance
+            .getEntriesByType("resource")
+            .map((e) => new URL(e.name).pathname)
+            .filter((p) => p.endsWith(".woff2")),
+        );
+      // The screen's own requests for the faces find the preloads: none is fetched a second time.
+      await expect.poll(fetched).toEqual(expect.arrayContaining(fonts));
+      await expect.poll(() => page.evaluate(() => document.fonts.status)).toBe("loaded");
+      expect((await fetched()).filter((p) => fonts.includes(p)).sort()).toEqual([...fonts].sort());
+    } finally {
+      await browser.close();
+    }
   });
 });

@@ -97,10 +97,13 @@ describe("page document", () => {
 
   test("fonts, icon and platform sprite come from the page's own tree", async () => {
     const fonts: string[] = [];
-    await open("/connect");
+    // Listening from the document's own load on: it preloads the first faces.
+    page = await newPage(browser, { baseURL: pages.url });
+    await page.setViewportSize(SIZES.wide);
     page.on("response", (r) => {
       if (r.request().resourceType() === "font") fonts.push(`${r.status()} ${r.url()}`);
     });
+    await page.goto("/connect");
     await page.getByRole("heading", { name: "项目运行，一目了然。" }).waitFor();
     const loaded = await page.evaluate(async () => {
       const faces = ["400 16px 'IBM Plex Sans'", "500 16px 'IBM Plex Sans'", "600 16px 'IBM Plex Sans'", "400 16px 'IBM Plex Mono'", "500 16px 'IBM Plex Mono'"];

@@ -145,9 +145,17 @@ void PageOnClose(WebKitWebView*, gpointer page) {
   if (p->window && p->window->window) gtk_widget_destroy(GTK_WIDGET(p->window->window));
 }
 
-GtkShell::GtkShell(ShellOptions options) : options_(std::move(options)) {}
+GtkShell::GtkShell(ShellOptions options) : options_(std::move(options)) {
+  // GDBus keeps one shared session connection per process; the application's registration
+  // takes it over, ready, instead of connecting (or starting a bus) after GTK is up.
+  if (!options_.automation) {
+    bus_ = std::jthread([this] { early_bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); });
+  }
+}
 
 GtkShell::~GtkShell() {
+  if (bus_.joinable()) bus_.join();
+  g_clear_object(&early_bus_);
   std::map<std::uint64_t, std::jthread> workers;
   {
     std::lock_guard lock(workers_mu_);
@@ -183,6 +191,7 @@ void GtkShell::RunReady() {
 
 Status GtkShell::Run() {
   if (!gtk_init_check(nullptr, nullptr)) return Error::New("cannot open display");
+  if (bus_.joinable()) bus_.join();
   if (quit_requested_) return {};
   // Without a session bus the application simply runs on its own.
   app_ = gtk_application_new(options_.app_id.c_str(), options_.automation ? G_APPLICATION_NON_UNIQUE
@@ -292,8 +301,13 @@ void GtkShell::SetTheme(Theme theme) {
 
 void GtkShell::ApplyTheme() {
   if (GtkSettings* settings = gtk_settings_get_default()) {
-    // WebKitGTK follows this setting for the page's prefers-color-scheme.
-    g_object_set(settings, "gtk-application-prefer-dark-theme", theme_ == Theme::kDark, nullptr);
+    // WebKitGTK follows this setting for the page's prefers-color-scheme. Setting it reloads
+    // GTK's theme even to the value it has, which cost the start about 15 ms.
+    gboolean dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    if ((dark != FALSE) != (theme_ == Theme::kDark)) {
+      g_object_set(settings, "gtk-application-prefer-dark-theme", theme_ == Theme::kDark, nullptr);
+    }
   }
   for (auto& [id, w] : windows_) {
     GdkRGBA rgba;

@@ -148,6 +148,10 @@ class GtkShell final : public Shell {
   std::mutex workers_mu_;
   std::map<std::uint64_t, std::jthread> workers_;
   std::uint64_t next_worker_ = 1;
+
+  // The session bus, reached while GTK starts: registering the one instance waits for it.
+  GDBusConnection* early_bus_ = nullptr;
+  std::jthread bus_;
 };
 
 // The window buttons' distance from the top: centred on the title bar band,

@@ -5,7 +5,7 @@ import { MemoryRouter, useLocation, useNavigate } from "react-router";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { DEMO_CONNECTION, enterConnection, saveConnection, setActive } from "../connections/store";
-import { AppRoutes } from "./routes";
+import { AppRoutes, connectScreenFirst, preloadConnectScreen } from "./routes";
 import type { FrameViews } from "./views";
 
 const fake = vi.hoisted(() => ({
@@ -118,6 +118,27 @@ describe("routes", () => {
     await waitFor(() => expect(where()).toBe("/connect"));
     // The connect screen loads on demand; a busy machine may take a while to bring it.
     expect(await screen.findByRole("heading", { name: "连接你的 Corvane" }, { timeout: 10_000 })).toBeInTheDocument();
+  });
+
+  test.each([
+    ["/connect", "none", true],
+    ["/connect", "server", true],
+    ["/", "none", true],
+    ["/projects/prj_1", "expired", true],
+    ["/", "server", false],
+    ["/", "demo", false],
+    ["/status", "none", false],
+  ])("the first screen at %s with %s connection is the connect screen: %s", (path, active, first) => {
+    if (active === "server") useServer();
+    if (active === "demo") setActive(DEMO_CONNECTION.id);
+    if (active === "expired") setActive(saveConnection({ name: "旧", url: "http://127.0.0.1:1", token: "t", expiresAt: 1 }).id);
+    expect(connectScreenFirst(path)).toBe(first);
+  });
+
+  test("a connect screen fetched ahead shows in the first render, without a blank step", async () => {
+    await preloadConnectScreen();
+    show("/connect");
+    expect(screen.getByRole("heading", { name: "连接你的 Corvane" })).toBeInTheDocument();
   });
 
   test.each(["/status", "/status/"])("%s works without a connection and outside the frame", (path) => {
