@@ -33,12 +33,13 @@ export function watchList({ items }) {
   if (window !== window.top) return;
   const w = window;
   const probe = (w.benchList = { firstPaint: null, longTasks: [], hasLongTasks: false });
-  try {
+  // An engine without long-task entries takes the observe call quietly, so ask what it supports.
+  if (PerformanceObserver.supportedEntryTypes?.includes("longtask")) {
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) probe.longTasks.push({ start: e.startTime, duration: e.duration });
     }).observe({ type: "longtask", buffered: true });
     probe.hasLongTasks = true;
-  } catch {}
+  }
   const check = () => {
     if (probe.firstPaint !== null || !document.querySelector(items)) return;
     mo.disconnect();
