@@ -81,9 +81,11 @@ export async function scrollList({ items, more, steps = 80, settleMs = 1500 }) {
   const atEnd = (s) => s.scrollTop + s.clientHeight >= s.scrollHeight - 2;
 
   let scroller = scrollable(first);
-  let step = Math.max(scroller.clientHeight, scroller.scrollHeight / steps);
+  // The step follows the list's height: a list still growing from its first screenful (or
+  // re-measuring its rows) would otherwise be walked in thousands of small jumps.
+  const stepOf = (s) => Math.max(s.clientHeight, s.scrollHeight / steps);
   for (;;) {
-    scroller.scrollTop = Math.min(scroller.scrollHeight, scroller.scrollTop + step);
+    scroller.scrollTop = Math.min(scroller.scrollHeight, scroller.scrollTop + stepOf(scroller));
     await tick();
     await tick();
     note();
@@ -96,11 +98,9 @@ export async function scrollList({ items, more, steps = 80, settleMs = 1500 }) {
     while (scroller.scrollHeight === height && performance.now() < until) await tick();
     if (scroller.scrollHeight === height) break;
     scroller = scrollable(first.isConnected ? first : document.querySelector(items));
-    step = Math.max(step, scroller.clientHeight);
   }
-  step = Math.max(scroller.clientHeight, scroller.scrollHeight / steps);
   while (scroller.scrollTop > 0) {
-    scroller.scrollTop = Math.max(0, scroller.scrollTop - step);
+    scroller.scrollTop = Math.max(0, scroller.scrollTop - stepOf(scroller));
     await tick();
     await tick();
   }

@@ -48,15 +48,22 @@ async function windowEngine(standin) {
   const byPath = Object.fromEntries(LIST_SCREENS.map((s) => [s.path, s.items]));
   const init = callSource(conn.init, conn.initArg) + `window.__benchWatch = ${watchList};` + callSource(watchScreen, { byPath });
   const w = await HostWindow.start({ init });
-  // Scrolling a long list to its end and back outlasts the default script timeout.
-  await w.session.wd("POST", w.session.s("/timeouts"), { script: 180_000, pageLoad: 60_000, implicit: 0 });
   return {
     async measure(screen) {
       // A blank document first, so the last screen's teardown is not counted in this one's load.
       await w.session.wd("POST", w.session.s("/url"), { url: "about:blank" });
       await w.goto(screen.path);
       await w.waitFor(`${screen.path} painting its items`, () => window.benchList?.firstPaint != null, undefined, 60_000);
-      const r = await w.evaluate(scrollList, { items: screen.items, more: screen.more ?? null });
+      // A walk through a list that pages in as it scrolls outlasts one WebDriver call: it runs in
+      // the page and is polled for.
+      await w.session.run(
+        `window.benchWalk = null;
+         (${scrollList})(arguments[0]).then((value) => (window.benchWalk = { value }), (err) => (window.benchWalk = { error: String(err) }));`,
+        { items: screen.items, more: screen.more ?? null },
+      );
+      const walk = await w.waitFor(`the walk through ${screen.path}`, () => window.benchWalk, undefined, 300_000);
+      if (walk.error) throw new Error(walk.error);
+      const r = walk.value;
       await sleep(100);
       return { first: r.firstPaint, task: r.longestTask, memory: w.rssKb() / 1024 };
     },

@@ -14,9 +14,17 @@ type Held = { index: number; id: unknown };
 /** What the container holds, in document order: a spacer of some height, or an item. */
 export type Slot = { space: number; key: string } | { index: number };
 
-/** A row a person is in: it holds the focus, an open menu or open details. */
-function holds(row: Element): boolean {
-  return row.contains(document.activeElement) || !!row.querySelector('[aria-expanded="true"], details[open]');
+/** The container's children a person is in: they hold the focus, an open menu or open details. */
+function rowsInUse(el: HTMLElement): Set<Element> {
+  const marks = [...el.querySelectorAll('[aria-expanded="true"], details[open]')];
+  if (document.activeElement && el.contains(document.activeElement)) marks.push(document.activeElement);
+  const rows = new Set<Element>();
+  for (const m of marks) {
+    let row: Element | null = m;
+    while (row && row.parentElement !== el) row = row.parentElement;
+    if (row) rows.add(row);
+  }
+  return rows;
 }
 
 function scrollParent(el: HTMLElement): HTMLElement | null {
@@ -95,10 +103,11 @@ export function useWindowed(count: number, estimatePx: number, idAt: (index: num
     const gap = rowGap(el);
     const { order, start, end } = shown.current;
     const rendered = [...el.children].filter((c) => !c.classList.contains(SPACER));
+    const inUse = rowsInUse(el);
     const keep: Held[] = [];
     rendered.forEach((row, k) => {
       const index = order[k];
-      if (index !== undefined && holds(row)) keep.push({ index, id: idOf.current(index) });
+      if (index !== undefined && inUse.has(row)) keep.push({ index, id: idOf.current(index) });
     });
     setHeld((h) => (h.length === keep.length && h.every((x, i) => x.id === keep[i].id) ? h : keep));
     // Mean rendered row height, from the items of the range (spacers and held rows excluded).
