@@ -134,6 +134,22 @@ describe("long screens of a big installation", () => {
     await expect.poll(() => held.count()).toBe(1);
   });
 
+  test("the alerts' project field offers every project once it is in use", async () => {
+    const alerts = await read<{ projectId: string }[]>("/api/alerts?status=open");
+    const projectId = alerts.findLast((a) => a.projectId)!.projectId;
+    const overview = await read<{ projects: { project: { id: string; name: string } }[] }>("/api/overview");
+    const name = overview.projects.find((s) => s.project.id === projectId)!.project.name;
+    await open("/alerts");
+    const field = page!.getByRole("combobox", { name: "项目" });
+    await page!.locator(".cv-alert-list > .cv-alert-row").first().waitFor();
+    await field.focus();
+    await field.selectOption({ label: name });
+    await expect.poll(() => new URL(page!.url()).searchParams.get("project")).toBe(projectId);
+    await expect.poll(() => page!.locator(".cv-alert-list .cv-alert-project").first().textContent()).toBe(name);
+    await field.blur();
+    await expect.poll(() => field.inputValue()).toBe(projectId);
+  });
+
   test("the session list keeps loading older sessions as it is scrolled", async () => {
     await open("/agent");
     const entries = ".cv-chat-history-list li.cv-chat-entry";
