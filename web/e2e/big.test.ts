@@ -2,7 +2,7 @@
 // the stand-in: long screens render the rows near the viewport, and still reach every item in
 // the server's order, search across all of them and keep their counts.
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import type { Browser, Locator } from "playwright-core";
 import { launchBrowser, newPage, startPageServer, type GuardedPage, type PageServer } from "./harness";
 import { bigData, BIG } from "./standin/big";
 import { demoBackend } from "./standin/demo-backend";
@@ -51,18 +51,18 @@ async function read<T>(path: string): Promise<T> {
   return (await res.json()) as T;
 }
 
-/** Scrolls the list's scroll parent (or the page) to its end; returns the last item's text. */
-function lastAfterScrolling(items: string) {
-  return page!.evaluate((sel) => {
+/** Scrolls the list's scroll parent (or the page) to its end (or top); returns the last item's text. */
+function lastAfterScrolling(items: string, top = false) {
+  return page!.evaluate(([sel, top]) => {
     const all = document.querySelectorAll(sel);
     const first = all[0];
     if (!first) return null;
     let s: Element | null = first.parentElement;
     while (s && !(/(auto|scroll)/.test(getComputedStyle(s).overflowY) && s.scrollHeight > s.clientHeight + 1)) s = s.parentElement;
     const scroller = s ?? document.scrollingElement!;
-    scroller.scrollTop = scroller.scrollHeight;
+    scroller.scrollTop = top ? 0 : scroller.scrollHeight;
     return all[all.length - 1].textContent;
-  }, items);
+  }, [items, top] as const);
 }
 
 type Named = { name: string };
@@ -80,6 +80,12 @@ const SCREENS: { path: string; items: string; total: number; last: () => Promise
     total: BIG.alerts,
     last: async () => (await read<{ title: string }[]>("/api/alerts?status=open")).at(-1)!.title,
   },
+];
+
+/** Ways a person is in a row, and what shows it. */
+const HELD: { path: string; what: string; control: string; hold: (control: Locator) => Promise<void>; holds: string }[] = [
+  { path: "/alerts", what: "the focus", control: ".cv-alert-pick", hold: (c) => c.focus(), holds: ".cv-alert-pick:focus" },
+  { path: "/servers", what: "open details", control: "summary", hold: (c) => c.click(), holds: "details[open]" },
 ];
 
 describe("long screens of a big installation", () => {
@@ -100,6 +106,48 @@ describe("long screens of a big installation", () => {
     await page!.getByRole("searchbox", { name: "搜索项目或标签" }).fill("Mira 官网 2500");
     await expect.poll(() => lanes.count()).toBe(1);
     await expect.poll(() => lanes.first().textContent()).toContain("Mira 官网 2500");
+  });
+
+  // The held row is marked in the document: the mark survives only if the very node stays mounted.
+  test.each(HELD)("on $path a row holding $what stays mounted while the list scrolls far away and back", async ({ path, hold, control, holds }) => {
+    const { items, last } = SCREENS.find((s) => s.path === path)!;
+    await open(path);
+    const row = page!.locator(items).filter({ has: page!.locator(control) }).first();
+    await row.waitFor();
+    await hold(row.locator(control));
+    const place = () =>
+      page!.evaluate((sel) => {
+        const el = document.querySelector(sel);
+        return el ? [...el.parentElement!.children].filter((c) => !c.classList.contains("cv-windowed-spacer")).indexOf(el) : -1;
+      }, `${items}[data-held]`);
+    await row.evaluate((el) => el.setAttribute("data-held", ""));
+    const where = await place();
+    const held = page!.locator(`${items}[data-held] ${holds}`);
+    await expect.poll(() => held.count()).toBe(1);
+
+    const expected = await last();
+    await expect.poll(() => lastAfterScrolling(items)).toContain(expected);
+    await expect.poll(() => held.count()).toBe(1);
+
+    await expect.poll(() => lastAfterScrolling(items, true)).not.toContain(expected);
+    await expect.poll(place).toBe(where);
+    await expect.poll(() => held.count()).toBe(1);
+  });
+
+  test("the alerts' project field offers every project once it is in use", async () => {
+    const alerts = await read<{ projectId: string }[]>("/api/alerts?status=open");
+    const projectId = alerts.findLast((a) => a.projectId)!.projectId;
+    const overview = await read<{ projects: { project: { id: string; name: string } }[] }>("/api/overview");
+    const name = overview.projects.find((s) => s.project.id === projectId)!.project.name;
+    await open("/alerts");
+    const field = page!.getByRole("combobox", { name: "项目" });
+    await page!.locator(".cv-alert-list > .cv-alert-row").first().waitFor();
+    await field.focus();
+    await field.selectOption({ label: name });
+    await expect.poll(() => new URL(page!.url()).searchParams.get("project")).toBe(projectId);
+    await expect.poll(() => page!.locator(".cv-alert-list .cv-alert-project").first().textContent()).toBe(name);
+    await field.blur();
+    await expect.poll(() => field.inputValue()).toBe(projectId);
   });
 
   test("the session list keeps loading older sessions as it is scrolled", async () => {

@@ -33,12 +33,13 @@ export function watchList({ items }) {
   if (window !== window.top) return;
   const w = window;
   const probe = (w.benchList = { firstPaint: null, longTasks: [], hasLongTasks: false });
-  try {
+  // An engine without long-task entries takes the observe call quietly, so ask what it supports.
+  if (PerformanceObserver.supportedEntryTypes?.includes("longtask")) {
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) probe.longTasks.push({ start: e.startTime, duration: e.duration });
     }).observe({ type: "longtask", buffered: true });
     probe.hasLongTasks = true;
-  } catch {}
+  }
   const check = () => {
     if (probe.firstPaint !== null || !document.querySelector(items)) return;
     mo.disconnect();
@@ -80,9 +81,11 @@ export async function scrollList({ items, more, steps = 80, settleMs = 1500 }) {
   const atEnd = (s) => s.scrollTop + s.clientHeight >= s.scrollHeight - 2;
 
   let scroller = scrollable(first);
-  let step = Math.max(scroller.clientHeight, scroller.scrollHeight / steps);
+  // The step follows the list's height: a list still growing from its first screenful (or
+  // re-measuring its rows) would otherwise be walked in thousands of small jumps.
+  const stepOf = (s) => Math.max(s.clientHeight, s.scrollHeight / steps);
   for (;;) {
-    scroller.scrollTop = Math.min(scroller.scrollHeight, scroller.scrollTop + step);
+    scroller.scrollTop = Math.min(scroller.scrollHeight, scroller.scrollTop + stepOf(scroller));
     await tick();
     await tick();
     note();
@@ -95,11 +98,9 @@ export async function scrollList({ items, more, steps = 80, settleMs = 1500 }) {
     while (scroller.scrollHeight === height && performance.now() < until) await tick();
     if (scroller.scrollHeight === height) break;
     scroller = scrollable(first.isConnected ? first : document.querySelector(items));
-    step = Math.max(step, scroller.clientHeight);
   }
-  step = Math.max(scroller.clientHeight, scroller.scrollHeight / steps);
   while (scroller.scrollTop > 0) {
-    scroller.scrollTop = Math.max(0, scroller.scrollTop - step);
+    scroller.scrollTop = Math.max(0, scroller.scrollTop - stepOf(scroller));
     await tick();
     await tick();
   }

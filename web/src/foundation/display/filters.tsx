@@ -1,6 +1,6 @@
 // Filter controls shared by list screens; their values live in the address so a link keeps them.
 import "./filters.css";
-import { useCallback, useRef } from "react";
+import { useCallback, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { Search } from "lucide-react";
 
@@ -42,6 +42,24 @@ export function SearchField({ label, value, onChange }: { label: string; value: 
   );
 }
 
+/** Up to this many choices a field holds every option at all times. */
+const ALL_CHOICES_UP_TO = 120;
+
+/** Rough drawn width of a label: wide (CJK) characters count twice. */
+const labelWidth = (s: string) => [...s].reduce((n, ch) => n + (ch.charCodeAt(0) > 0x2e7f ? 2 : 1), 0);
+
+/**
+ * The options a field holds while nobody is using it: the first, the chosen one and the widest,
+ * so it shows the same value at the same width. Thousands of options would cost style and
+ * layout work on every change of the screen around them.
+ */
+export function restingChoices(choices: readonly Choice[], value: string): readonly Choice[] {
+  if (choices.length <= ALL_CHOICES_UP_TO) return choices;
+  let widest = choices[0];
+  for (const c of choices) if (labelWidth(c.label) > labelWidth(widest.label)) widest = c;
+  return choices.filter((c, i) => i === 0 || c.value === value || c === widest);
+}
+
 export function ChoiceField({
   label,
   value,
@@ -53,9 +71,20 @@ export function ChoiceField({
   choices: readonly Choice[];
   onChange: (v: string) => void;
 }) {
+  // Every option is there from the first touch (pointer or focus) until the field is left.
+  const [inUse, setInUse] = useState(false);
+  const shown = inUse ? choices : restingChoices(choices, value);
   return (
-    <select className="cv-select cv-filter-choice" aria-label={label} value={value} onChange={(e) => onChange(e.target.value)}>
-      {choices.map((c) => (
+    <select
+      className="cv-select cv-filter-choice"
+      aria-label={label}
+      value={value}
+      onChange={(e) => onChange(e.target.value)}
+      onPointerDown={() => setInUse(true)}
+      onFocus={() => setInUse(true)}
+      onBlur={() => setInUse(false)}
+    >
+      {shown.map((c) => (
         <option key={c.value} value={c.value}>
           {c.label}
         </option>

@@ -1,7 +1,7 @@
 // Long lists and grids render only the rows near the viewport; spacers keep the scroll height.
 // Short lists render whole, so find-in-page and every row stay in the document.
 import "./windowed.css";
-import { useCallback, useLayoutEffect, useRef, useState, type ElementType, type ReactNode, type Ref } from "react";
+import { isValidElement, useCallback, useLayoutEffect, useRef, useState, type ElementType, type ReactNode, type Ref } from "react";
 
 /** Up to this many items a list renders every row. */
 export const WINDOW_FROM = 120;
@@ -9,6 +9,23 @@ const OVERSCAN_PX = 800;
 const SPACER = "cv-windowed-spacer";
 
 type Range = { start: number; end: number; rowPx: number; cols: number; gap: number };
+/** An item kept mounted outside the range: where it was, and what it is (to find it again). */
+type Held = { index: number; id: unknown };
+/** What the container holds, in document order: a spacer of some height, or an item. */
+export type Slot = { space: number; key: string } | { index: number };
+
+/** The container's children a person is in: they hold the focus, an open menu or open details. */
+function rowsInUse(el: HTMLElement): Set<Element> {
+  const marks = [...el.querySelectorAll('[aria-expanded="true"], details[open]')];
+  if (document.activeElement && el.contains(document.activeElement)) marks.push(document.activeElement);
+  const rows = new Set<Element>();
+  for (const m of marks) {
+    let row: Element | null = m;
+    while (row && row.parentElement !== el) row = row.parentElement;
+    if (row) rows.add(row);
+  }
+  return rows;
+}
 
 function scrollParent(el: HTMLElement): HTMLElement | null {
   for (let p = el.parentElement; p; p = p.parentElement) {
@@ -43,10 +60,38 @@ export function namesSettled(count: number, names: { data?: unknown; isError: bo
  * The slice of `count` items to render in the container behind `ref`: whole rows around the
  * viewport, measured from the rows on screen (their mean height, gaps included).
  */
-export function useWindowed(count: number, estimatePx: number) {
+export function useWindowed(count: number, estimatePx: number, idAt: (index: number) => unknown = (i) => i) {
   const ref = useRef<HTMLElement | null>(null);
   const on = count > WINDOW_FROM;
   const [range, setRange] = useState<Range>({ start: 0, end: on ? Math.min(count, 40) : count, rowPx: estimatePx, cols: 1, gap: 0 });
+  // Rows a person is in stay mounted when they scroll far away, so focus and open menus stay put.
+  const [held, setHeld] = useState<Held[]>([]);
+  const idOf = useRef(idAt);
+  idOf.current = idAt;
+  const found = useRef(new Map<Held, number>());
+
+  const end = on ? Math.min(range.end, count) : count;
+  const start = on ? Math.min(range.start, end) : 0;
+  // Held items where they are now: the same index while it still holds the same item, else found again.
+  const kept = new Set<number>();
+  const foundNow = new Map<Held, number>();
+  for (const h of on ? held : []) {
+    let index = found.current.get(h) ?? h.index;
+    if (index >= count || idAt(index) !== h.id) {
+      index = -1;
+      for (let i = 0; i < count && index < 0; i++) if (idAt(i) === h.id) index = i;
+    }
+    foundNow.set(h, index);
+    if (index >= 0 && (index < start || index >= end)) kept.add(index);
+  }
+  found.current = foundNow;
+  const slots = placeSlots(count, start, end, [...kept].sort((a, b) => a - b), range);
+
+  // What the document holds as last committed: item indices in order, and the range among them.
+  const shown = useRef<{ order: number[]; start: number; end: number }>({ order: [], start: 0, end: 0 });
+  useLayoutEffect(() => {
+    shown.current = { order: slots.flatMap((s) => ("index" in s ? [s.index] : [])), start, end };
+  });
 
   // The last measured row height lives outside the effect's inputs: rows of uneven height give a
   // new mean with every slice, and re-running the layout effect on it would never settle.
@@ -56,8 +101,17 @@ export function useWindowed(count: number, estimatePx: number) {
     if (!el || !on) return;
     const cols = columnsOf(el);
     const gap = rowGap(el);
-    // Mean rendered row height, from the items on screen (spacers excluded).
-    const items = [...el.children].filter((c) => !c.classList.contains(SPACER));
+    const { order, start, end } = shown.current;
+    const rendered = [...el.children].filter((c) => !c.classList.contains(SPACER));
+    const inUse = rowsInUse(el);
+    const keep: Held[] = [];
+    rendered.forEach((row, k) => {
+      const index = order[k];
+      if (index !== undefined && inUse.has(row)) keep.push({ index, id: idOf.current(index) });
+    });
+    setHeld((h) => (h.length === keep.length && h.every((x, i) => x.id === keep[i].id) ? h : keep));
+    // Mean rendered row height, from the items of the range (spacers and held rows excluded).
+    const items = rendered.filter((_, k) => order[k] >= start && order[k] < end);
     let rowPx = measured.current;
     if (items.length) {
       const first = items[0].getBoundingClientRect().top;
@@ -98,12 +152,35 @@ export function useWindowed(count: number, estimatePx: number) {
     };
   }, [on, count, update]);
 
-  const rowsBefore = Math.floor(range.start / range.cols);
-  const rowsAfter = Math.max(0, Math.ceil(count / range.cols) - Math.ceil(range.end / range.cols));
-  const end = on ? Math.min(range.end, count) : count;
+  return { ref, start, end, slots };
+}
+
+/**
+ * The container's slots: the items of [start, end), the `kept` items outside it each in a row of
+ * its own, and spacers for the rows between. A spacer is keyed by the item after it, so an item
+ * that stays mounted never changes place among its siblings (a moved node would lose focus).
+ */
+export function placeSlots(count: number, start: number, end: number, kept: number[], { rowPx, gap, cols }: Omit<Range, "start" | "end">): Slot[] {
   // A spacer is a row of its own: its gap is already inside the measured row height.
-  const space = (rows: number) => (rows ? Math.max(0, rows * range.rowPx - range.gap) : 0);
-  return { ref, start: on ? Math.min(range.start, end) : 0, end, before: space(rowsBefore), after: space(rowsAfter) };
+  const space = (rows: number) => Math.max(0, rows * rowPx - gap);
+  const slots: Slot[] = [];
+  let row = 0;
+  const upTo = (toRow: number, key: string) => {
+    if (toRow > row) slots.push({ space: space(toRow - row), key: slots.length ? key : "before" });
+    row = Math.max(row, toRow);
+  };
+  const keep = (index: number) => {
+    upTo(Math.floor(index / cols), `to-${index}`);
+    slots.push({ index });
+    row = Math.floor(index / cols) + 1;
+  };
+  for (const i of kept) if (i < start) keep(i);
+  upTo(Math.floor(start / cols), `to-${start}`);
+  for (let i = start; i < end; i++) slots.push({ index: i });
+  row = Math.max(row, Math.ceil(end / cols));
+  for (const i of kept) if (i >= end) keep(i);
+  upTo(Math.ceil(count / cols), "after");
+  return slots;
 }
 
 /**
@@ -127,17 +204,24 @@ export function Windowed<T>({
   className?: string;
   "aria-label"?: string;
 }) {
-  const { ref, start, end, before, after } = useWindowed(items.length, estimatePx);
+  // Items are known again by their element's key (answers refetched are new objects).
+  const idAt = (i: number) => {
+    const el = render(items[i], i);
+    return isValidElement(el) && el.key != null ? el.key : items[i];
+  };
+  const { ref, start, slots } = useWindowed(items.length, estimatePx, idAt);
   // Rows that come in while scrolling take their place at once (no entrance animation).
   const [moved, setMoved] = useState(false);
   if (start > 0 && !moved) setMoved(true);
-  const spacer = (px: number, key: string) =>
-    px > 0 ? <Spacer key={key} aria-hidden="true" className={SPACER} style={{ gridColumn: "1 / -1", height: px, listStyle: "none" }} /> : null;
   return (
     <Tag ref={ref as Ref<HTMLElement>} data-windowed-moved={moved ? "" : undefined} {...rest}>
-      {spacer(before, "before")}
-      {items.slice(start, end).map((it, i) => render(it, start + i))}
-      {spacer(after, "after")}
+      {slots.map((s) =>
+        "index" in s ? (
+          render(items[s.index], s.index)
+        ) : s.space > 0 ? (
+          <Spacer key={s.key} aria-hidden="true" className={SPACER} style={{ gridColumn: "1 / -1", height: s.space, listStyle: "none" }} />
+        ) : null,
+      )}
     </Tag>
   );
 }
