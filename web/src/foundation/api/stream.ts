@@ -18,9 +18,14 @@ export class OversizedBlock extends Error {
   }
 }
 
+const NON_ASCII = /[^\x00-\x7f]/;
+
 function utf8Length(s: string): number {
-  let n = 0;
-  for (let i = 0; i < s.length; i++) {
+  // Event text is nearly all ASCII: count from the first other character only.
+  const first = s.search(NON_ASCII);
+  if (first < 0) return s.length;
+  let n = first;
+  for (let i = first; i < s.length; i++) {
     const c = s.charCodeAt(i);
     if (c < 0x80) n += 1;
     else if (c < 0x800) n += 2;
