@@ -28,9 +28,50 @@ async function flood(standin, list) {
   return Date.now() - start;
 }
 
+/**
+ * Waits until the page's main thread is quiet (under QUIET_MS in each of two QUIET_STEP_MS windows, at most
+ * SETTLE_MAX_MS): a screen's own start-up work after its first paint is not the flood's cost. In the desktop
+ * window "/" keeps the main thread busy for about 4 s after its lanes appear, with no events at all.
+ */
+const QUIET_MS = 5;
+const QUIET_STEP_MS = 500;
+const SETTLE_MAX_MS = 15_000;
+async function settle(cpuMs) {
+  const end = Date.now() + SETTLE_MAX_MS;
+  let quiet = 0;
+  let last = await cpuMs();
+  while (quiet < 2 && Date.now() < end) {
+    await sleep(QUIET_STEP_MS);
+    const now = await cpuMs();
+    quiet = now - last < QUIET_MS ? quiet + 1 : 0;
+    last = now;
+  }
+}
+
 async function taskMs(cdp) {
   const { metrics } = await cdp.send("Performance.getMetrics");
   return 1000 * (metrics.find((m) => m.name === "TaskDuration")?.value ?? NaN);
+}
+
+/** The stand-in's API reads (not the stream) from now until stop(), stamped as they come in. */
+function watchReads(standin) {
+  let seen = standin.requests.length;
+  const out = [];
+  const take = () => {
+    for (; seen < standin.requests.length; seen++) {
+      const r = standin.requests[seen];
+      const u = new URL(r.path, "http://x");
+      if (r.method === "GET" && u.pathname.startsWith("/api/") && u.pathname !== "/api/stream") out.push({ path: r.path, at: Date.now() });
+    }
+  };
+  const id = setInterval(take, 20);
+  return {
+    stop() {
+      clearInterval(id);
+      take();
+      return out;
+    },
+  };
 }
 
 /** Most requests of one address within one flush, and how many flushes there were. */
@@ -70,6 +111,7 @@ async function runApp(browser, standin, list) {
     await sleep(1500);
     const cdp = await p.context.newCDPSession(p.page);
     await cdp.send("Performance.enable");
+    await settle(() => taskMs(cdp));
     const before = await taskMs(cdp);
     const t0 = Date.now();
     counting = true;
@@ -93,6 +135,7 @@ async function runReader(browser, standin, reader, list) {
     await sleep(500);
     const cdp = await p.context.newCDPSession(p.page);
     await cdp.send("Performance.enable");
+    await settle(() => taskMs(cdp));
     const before = await taskMs(cdp);
     const t0 = Date.now();
     await flood(standin, list);
@@ -112,11 +155,13 @@ async function windowRuns(standin, list) {
   const w = await HostWindow.start({ init: callSource(conn.init, conn.initArg) });
   const measure = async (ready) => {
     await ready();
+    await settle(() => w.mainThreadMs());
     const before = w.mainThreadMs();
     const t0 = Date.now();
+    const reads = watchReads(standin);
     await flood(standin, list);
     await sleep(Math.max(0, t0 + WINDOW_MS - Date.now()));
-    return w.mainThreadMs() - before;
+    return { main: w.mainThreadMs() - before, ...perWindow(reads.stop()) };
   };
   try {
     const runs = [];
@@ -135,12 +180,17 @@ async function windowRuns(standin, list) {
       });
       const seen = await w.evaluate(() => window.benchEvents);
       if (seen !== EVENTS) throw new Error(`the reader saw ${seen} of ${EVENTS} events`);
-      if (i >= 0) runs.push({ app, base });
+      if (i >= 0) runs.push({ app, base: base.main });
     }
     return runs;
   } finally {
     await w.close();
   }
+}
+
+// A run in which the page read nothing would pass the refetch figure without showing anything.
+function noSilentPass(runs) {
+  if (runs.some((r) => r.app.windows === 0)) throw new Error("the page refetched nothing during the flood");
 }
 
 const MAIN = `live flood: main-thread task time over ${WINDOW_MS / 1000} s`;
@@ -161,10 +211,21 @@ for (const engine of list ? engines() : []) {
   try {
     if (engine === "window") {
       const runs = await windowRuns(standin, list);
+      noSilentPass(runs);
+      figure({
+        runs: MEASURED,
+        name: `live flood: refetches of one query per batch window (${EVENTS} events, ${median(runs.map((r) => r.app.windows))} flushes) — ${label}`,
+        value: Math.max(...runs.map((r) => r.app.most)),
+        unit: "requests",
+        baseline: EVENTS / median(runs.map((r) => r.app.windows)),
+        baselineName: "one per event",
+        target: "≤ 1",
+        max: 1,
+      });
       figure({
         runs: MEASURED,
         name: `live flood: main-thread CPU time over ${WINDOW_MS / 1000} s — ${label}`,
-        value: median(runs.map((r) => r.app)),
+        value: median(runs.map((r) => r.app.main)),
         unit: "ms",
         baseline: median(runs.map((r) => r.base)),
         baselineName: "bare page reading the stream",
@@ -181,6 +242,7 @@ for (const engine of list ? engines() : []) {
         const base = await runReader(browser, standin, reader, list);
         if (i >= 0) runs.push({ app, base });
       }
+      noSilentPass(runs);
       const most = Math.max(...runs.map((r) => r.app.most));
       const windows = median(runs.map((r) => r.app.windows));
       const took = median(runs.map((r) => r.app.took));

@@ -96,6 +96,20 @@ describe("batcher", () => {
     expect(flushes[1]).toEqual([]);
   });
 
+  test("keys of every form are told apart, and repeats held once", () => {
+    const flushes: QueryKey[][] = [];
+    const b = createBatcher(600, (keys) => flushes.push(keys));
+    const keys: QueryKey[] = [["project"], ["project", "p1"], ["project", 1], ["project", "1"], ["project", { a: 1 }], ["project", '["project",{"a":1}]'], ["project\0p1"]];
+    for (const k of keys) b.add(k);
+    b.add(["project", "p1"]);
+    b.add(["project", { a: 1 }]);
+    b.drop([["project", 1]]);
+    vi.advanceTimersByTime(600);
+    expect(flushes).toHaveLength(1);
+    expect(flushes[0]).toHaveLength(keys.length - 1);
+    expect(flushes[0]).toEqual(expect.arrayContaining(keys.filter((k) => k[1] !== 1)));
+  });
+
   test("cancel drops the held keys", () => {
     const flush = vi.fn();
     const b = createBatcher(600, flush);

@@ -65,19 +65,34 @@ export function liveEffects(ev: LiveEvent, ctx: LiveContext): LiveEffects {
 
 export type Batcher = { add(key: QueryKey): void; drop(keys: QueryKey[]): void; cancel(): void };
 
+const plain = (key: QueryKey) => key.length === 2 && typeof key[0] === "string" && typeof key[1] === "string";
+
+// Where a batch holds a key: under its name, then its text id (or ALONE). A flood adds several keys an event,
+// nearly all held already, and this finds them without building a string; other forms go by their JSON.
+const ALONE = Symbol("alone");
+const OTHER = Symbol("other");
+
+function slotOf(held: Map<unknown, Map<unknown, QueryKey>>, key: QueryKey, make: boolean) {
+  const named = typeof key[0] === "string" && (key.length === 1 || (key.length === 2 && typeof key[1] === "string"));
+  const group = named ? key[0] : OTHER;
+  let ids = held.get(group);
+  if (!ids && make) held.set(group, (ids = new Map()));
+  return { ids, id: named ? (key.length === 1 ? ALONE : key[1]) : JSON.stringify(key) };
+}
+
 /** Collects keys and flushes them all once, `delay` ms after the first one arrived. */
 export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void): Batcher {
-  const held = new Map<string, QueryKey>();
+  const held = new Map<unknown, Map<unknown, QueryKey>>();
   let timer: ReturnType<typeof setTimeout> | undefined;
   return {
     add(key) {
-      const id = JSON.stringify(key);
-      if (held.has(id)) return;
-      held.set(id, key);
+      const { ids, id } = slotOf(held, key, true);
+      if (ids!.has(id)) return;
+      ids!.set(id, key);
       if (timer === undefined) {
         timer = setTimeout(() => {
           timer = undefined;
-          const keys = [...held.values()];
+          const keys = [...held.values()].flatMap((m) => [...m.values()]);
           held.clear();
           flush(keys);
         }, delay);
@@ -85,7 +100,10 @@ export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void):
     },
     // A window left empty still ends on time, with nothing to flush.
     drop(keys) {
-      for (const key of keys) held.delete(JSON.stringify(key));
+      for (const key of keys) {
+        const { ids, id } = slotOf(held, key, false);
+        ids?.delete(id);
+      }
     },
     cancel() {
       clearTimeout(timer);
@@ -102,8 +120,9 @@ function invalidateAll(keys: QueryKey[]): void {
 
 // Asked for nearly every event of a flood: one lookup, not a walk over the cache. Held readings
 // live under exactly [name, id]; a key without an id finds none, and the event refreshes more.
+// Plain JSON is the cache's own hash of a key of two texts, without its per-value replacer.
 function hasCachedData(key: QueryKey): boolean {
-  return queryClient.getQueryCache().get(hashKey(key))?.state.data !== undefined;
+  return queryClient.getQueryCache().get(plain(key) ? JSON.stringify(key) : hashKey(key))?.state.data !== undefined;
 }
 
 /** Runs the "/api/stream" reader while the frame is mounted and refreshes what its events touch. */

@@ -75,6 +75,16 @@ describe("event blocks", () => {
     expect(pulls * 64 * 1024).toBeLessThan(MAX_BLOCK_BYTES + 3 * 64 * 1024);
   });
 
+  // Fewer characters than the limit, more bytes: ASCII first, then characters of 2, 3 and 4 bytes.
+  test.each([
+    ["é", 2],
+    ["中", 3],
+    ["😀", 4],
+  ])("bytes, not characters, count toward the limit: %s", async (ch, bytes) => {
+    const line = "data: " + "x".repeat(100) + ch.repeat(MAX_BLOCK_BYTES / bytes);
+    await expect(collect([line.slice(0, 5000), line.slice(5000) + "\n\n"])).rejects.toBeInstanceOf(OversizedBlock);
+  });
+
   test("a block just under the limit is delivered", async () => {
     const data = JSON.stringify({ s: "é".repeat((MAX_BLOCK_BYTES - 64) / 2) });
     expect(await collect(["data: " + data.slice(0, 1000), data.slice(1000) + "\n\n"])).toEqual([JSON.parse(data)]);

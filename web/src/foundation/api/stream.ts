@@ -18,9 +18,14 @@ export class OversizedBlock extends Error {
   }
 }
 
+const NON_ASCII = /[^\x00-\x7f]/;
+
 function utf8Length(s: string): number {
-  let n = 0;
-  for (let i = 0; i < s.length; i++) {
+  // Event text is nearly all ASCII: count from the first other character only.
+  const first = s.search(NON_ASCII);
+  if (first < 0) return s.length;
+  let n = first;
+  for (let i = first; i < s.length; i++) {
     const c = s.charCodeAt(i);
     if (c < 0x80) n += 1;
     else if (c < 0x800) n += 2;
@@ -33,7 +38,7 @@ function utf8Length(s: string): number {
 }
 
 const DATA = "data: ";
-const LINE_END = /\r\n|\r|\n/g;
+const LF = 10;
 
 /**
  * Reads event text piece by piece: lines end at CR LF, LF or a lone CR, a blank line ends a block, and a
@@ -55,14 +60,28 @@ export class EventParser {
     if (!text) return;
     let from = 0;
     // A CR that ended the last piece may be the first half of a CR LF.
-    if (this.afterCR && text.startsWith("\n")) from = 1;
+    if (this.afterCR && text.charCodeAt(0) === LF) from = 1;
     this.afterCR = false;
-    LINE_END.lastIndex = from;
-    for (let m = LINE_END.exec(text); m; m = LINE_END.exec(text)) {
-      this.grow(text.slice(from, m.index));
+    // The next LF and CR at or after `from`, each searched again only once passed, so a long run
+    // of one kind of line end never rescans the text for the other.
+    let lf = text.indexOf("\n", from);
+    let cr = text.indexOf("\r", from);
+    for (;;) {
+      if (lf !== -1 && lf < from) lf = text.indexOf("\n", from);
+      if (cr !== -1 && cr < from) cr = text.indexOf("\r", from);
+      let end: number;
+      let next: number;
+      if (cr !== -1 && (lf === -1 || cr < lf)) {
+        end = cr;
+        next = text.charCodeAt(cr + 1) === LF ? cr + 2 : cr + 1;
+        if (next === text.length && next === cr + 1) this.afterCR = true;
+      } else if (lf !== -1) {
+        end = lf;
+        next = lf + 1;
+      } else break;
+      this.grow(text.slice(from, end));
       this.endLine();
-      from = m.index + m[0].length;
-      if (m[0] === "\r" && from === text.length) this.afterCR = true;
+      from = next;
     }
     this.grow(text.slice(from));
   }

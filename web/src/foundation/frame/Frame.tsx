@@ -45,6 +45,18 @@ function FrameRoutes({ views: V }: { views: FrameViews }) {
   );
 }
 
+/** Reports once no read is in flight; mounted only until then, so later reads do not re-render the frame. */
+function Quiet({ on }: { on: () => void }) {
+  const quiet = !useIsFetching();
+  useEffect(() => {
+    if (quiet) on();
+  }, [quiet, on]);
+  return null;
+}
+
+// The frame needs only the badge's number: other changes of the overview must not re-render it.
+const badgeSource = (o: { kpi?: { openAlerts?: unknown } | null } | null) => ({ kpi: { openAlerts: o?.kpi?.openAlerts } });
+
 /** Reports once it is committed: inside a Suspense boundary, once the screen there has loaded. */
 function Loaded({ on }: { on: (loaded: boolean) => void }) {
   useEffect(() => on(true), [on]);
@@ -67,8 +79,7 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
   // overview answer is large, and reading it must not hold back the screen's first paint.
   const [loaded, setLoaded] = useState(false);
   const [settled, setSettled] = useState(false);
-  const quiet = !useIsFetching();
-  if (loaded && quiet && !settled) setSettled(true);
+  const settle = useCallback(() => setSettled(true), []);
   // A screen that never loads (an error) must not keep the badge away for good.
   useEffect(() => {
     const id = setTimeout(setLoaded, 2000, true);
@@ -76,7 +87,7 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
   }, []);
   // The overview and the project list are that read themselves: it goes out with their code.
   const ownRead = pathname === "/" || pathname === "/projects";
-  const overview = useQuery({ ...overviewQuery(), enabled: (settled || ownRead) && !onProject && !health });
+  const overview = useQuery({ ...overviewQuery(), select: badgeSource, enabled: (settled || ownRead) && !onProject && !health });
   const firing = useQuery({ ...firingCountQuery(), enabled: onProject });
   const project = useQuery({ ...projectQuery(projectId ?? "", range), enabled: onProject });
 
@@ -105,12 +116,15 @@ export function Frame({ connection, views }: { connection: Connection; views: Fr
   ) : null;
 
   const main = (
-    <ErrorBoundary resetKey={pathname} compact>
-      <Suspense fallback={<Skeleton kind={routeSkeleton(pathname)} />}>
-        <FrameRoutes views={views} />
-        <Loaded on={setLoaded} />
-      </Suspense>
-    </ErrorBoundary>
+    <>
+      {loaded && !settled ? <Quiet on={settle} /> : null}
+      <ErrorBoundary resetKey={pathname} compact>
+        <Suspense fallback={<Skeleton kind={routeSkeleton(pathname)} />}>
+          <FrameRoutes views={views} />
+          <Loaded on={setLoaded} />
+        </Suspense>
+      </ErrorBoundary>
+    </>
   );
 
   if (health) {

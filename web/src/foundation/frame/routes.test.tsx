@@ -81,7 +81,7 @@ function Where() {
 
 function show(path: string, v: FrameViews = views) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  return render(
+  const shown = render(
     <QueryClientProvider client={client}>
       <MemoryRouter initialEntries={[path]}>
         <AppRoutes views={v} />
@@ -89,6 +89,7 @@ function show(path: string, v: FrameViews = views) {
       </MemoryRouter>
     </QueryClientProvider>,
   );
+  return { ...shown, client };
 }
 
 const where = () => screen.getByTestId("where").textContent;
@@ -244,6 +245,16 @@ describe("frame", () => {
     go("/projects/prj_1?range=7d");
     await waitFor(() => expect(badge()).toBe("2"));
     expect(fake.calls.sort()).toEqual(["firing", "project prj_1 7d"]);
+  });
+
+  test("badge follows the open alerts of a refetched overview", async () => {
+    useServer();
+    const { client } = show("/");
+    await waitFor(() => expect(badge()).toBe("4"));
+    fake.overview = { kpi: { openAlerts: 7, projects: 3 } };
+    await act(() => client.invalidateQueries({ queryKey: ["overview"] }));
+    await waitFor(() => expect(badge()).toBe("7"));
+    fake.overview = { kpi: { openAlerts: 4 } };
   });
 
   test("badge hidden at 0", async () => {
