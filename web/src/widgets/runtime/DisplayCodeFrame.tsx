@@ -55,21 +55,6 @@ function useRuntime(): { runtime: Runtime | null; error: string | null } {
   return { runtime, error };
 }
 
-// One listener for every frame on the page, routed by the sending window: a listener per
-// frame would have each message looked at by every frame of a board.
-const listeners = new Map<unknown, (e: MessageEvent) => void>();
-const route = (e: MessageEvent) => listeners.get(e.source)?.(e);
-
-function listen(win: Window, fn: (e: MessageEvent) => void) {
-  if (!listeners.size) window.addEventListener("message", route);
-  listeners.set(win, fn);
-  return () => {
-    if (listeners.get(win) !== fn) return;
-    listeners.delete(win);
-    if (!listeners.size) window.removeEventListener("message", route);
-  };
-}
-
 const jsonKey = (v: unknown) => {
   try {
     return JSON.stringify(v ?? null);
@@ -123,10 +108,8 @@ function RunningFrame({ code, data, title = "", unit = "", height, page = false,
 
   // Listening from the commit itself: a fast frame may post its first height before passive effects run.
   useLayoutEffect(() => {
-    const win = frame.current?.contentWindow;
-    if (!win) return;
-    return listen(win, (e: MessageEvent) => {
-      const msg = readFrameMessage(e, win, page);
+    const onMessage = (e: MessageEvent) => {
+      const msg = readFrameMessage(e, frame.current?.contentWindow, page);
       if (!msg) return;
       if (msg.type === "widget-result") resultRef.current?.(msg.error);
       else if (msg.type === "widget-height") setReported(msg.height);
@@ -135,8 +118,10 @@ function RunningFrame({ code, data, title = "", unit = "", height, page = false,
         port.current = msg.port;
         msg.port.postMessage(dataRef.current ?? {});
       }
-    });
-  }, [page, srcDoc, runtime]);
+    };
+    window.addEventListener("message", onMessage);
+    return () => window.removeEventListener("message", onMessage);
+  }, [page]);
 
   // Page mode: every change of the data goes to the running frame.
   useEffect(() => {
