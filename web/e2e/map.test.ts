@@ -177,6 +177,8 @@ describe("the project board's architecture map", () => {
     await expect.poll(() => region(map).getAttribute("data-fit")).toBe("false");
     // This sheet fits at a larger scale, so the floor is 0.2.
     await expect.poll(async () => scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
+    // That far out the sheet is drawn without shadows and dashes.
+    await expect.poll(() => region(map).getAttribute("data-far")).toBe("");
     await region(map).focus();
     await page.keyboard.press("-");
     await expect.poll(async () => scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
@@ -184,6 +186,7 @@ describe("the project board's architecture map", () => {
     for (let i = 0; i < 20 && (await zoomIn.isEnabled()); i++) await zoomIn.click();
     await expect.poll(() => zoomIn.isDisabled()).toBe(true);
     await expect.poll(async () => scaleOf(await sheetTransform(map))).toBe(4);
+    await expect.poll(() => region(map).getAttribute("data-far")).toBeNull();
     await expect.poll(() => map.getByRole("button", { name: "复位架构图" }).textContent()).toBe("400%");
   });
 
