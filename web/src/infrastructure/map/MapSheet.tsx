@@ -1,4 +1,4 @@
-import { createElement, memo, useId, useRef, type FocusEvent as ReactFocusEvent, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { createElement, memo, useId, useRef, type ReactElement, type FocusEvent as ReactFocusEvent, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { GitBranch } from "lucide-react";
 import { kindName, providerName } from "../../foundation/display/labels";
 import { statusLevel } from "../../foundation/display/status";
@@ -45,19 +45,12 @@ export type SheetHandlers = {
 
 type DiskLike = { mount?: string; device?: string; pct?: number };
 
-function frameHead(frame: MapFrame, view: FrameView, button: boolean, icons: Map<string, string>) {
+function frameHead(frame: MapFrame, view: FrameView, button: boolean, icons: Map<string, ReactElement>) {
   if (frame.kind === "provider") {
     const [kind, ...rest] = frame.ref.split(":");
-    const icon = icons.get(kind);
     return (
       <div className="cv-map-frame-head cv-map-frame-head-provider">
-        {icon ? (
-          <svg className="cv-map-kind-icon" aria-hidden="true">
-            <use href={"#" + icon} />
-          </svg>
-        ) : (
-          <KindIcon kind={kind} size={13} />
-        )}
+        {icons.get(kind) ?? <KindIcon kind={kind} size={13} />}
         <span>
           {providerName(rest.join(":"))} · {kindName(kind)}
         </span>
@@ -128,16 +121,11 @@ function KindSymbols({ ids }: { ids: Map<string, string> }) {
 // their handlers live once on the sheet (see `sheetEvents`) instead of on every card. A card
 // is itself the button (or link) that opens it; only cards with Git links, which cannot sit
 // inside a button, keep a hit area of their own under their texts.
-function card(node: PlacedNode, view: CardView, nodeHeight: number, interactive: boolean, icon: string) {
+function card(node: PlacedNode, view: CardView, nodeHeight: number, interactive: boolean, kind: ReactElement) {
   const top = node.y + ((nodeHeight || node.h) - view.height) / 2;
   const style = { left: node.x, top, width: node.w, height: view.height };
   const size = node.w < 170 ? (view.height >= 120 ? " cv-map-card-narrow" : " cv-map-card-slim") : "";
   const marked = view.marked ? "true" : undefined;
-  const kind = (
-    <svg className="cv-map-kind-icon" aria-hidden="true">
-      <use href={"#" + icon} />
-    </svg>
-  );
   const lamp = view.lamp ? <span className="cv-lamp" data-level={statusLevel(view.lamp)} aria-hidden="true" /> : null;
   const label = <span className="cv-map-card-label">{view.label}</span>;
   const caption = view.caption ? <span className="cv-map-card-caption">{view.caption}</span> : null;
@@ -270,12 +258,24 @@ export const MapSheet = memo(function MapSheet({
   const plain: PlacedEdge[] = [];
   const marked: PlacedEdge[] = [];
   for (const e of layout.edges) (cards.get(e.from)?.marked && cards.get(e.to)?.marked ? marked : plain).push(e);
-  const icons = new Map<string, string>();
-  for (const view of cards.values()) if (!icons.has(view.kind)) icons.set(view.kind, `cvmap${uid}-k${icons.size}`);
+  // Each kind's icon: a symbol drawn once, and one element pointing at it that every card shares.
+  const symbols = new Map<string, string>();
+  const icons = new Map<string, ReactElement>();
+  for (const view of cards.values()) {
+    if (symbols.has(view.kind)) continue;
+    const id = `cvmap${uid}-k${symbols.size}`;
+    symbols.set(view.kind, id);
+    icons.set(
+      view.kind,
+      <svg className="cv-map-kind-icon" aria-hidden="true">
+        <use href={"#" + id} />
+      </svg>,
+    );
+  }
   const serverButtons = interactive && !!handlers.openServer;
   return (
     <div className="cv-map-sheet" style={{ width: layout.width, height: layout.height }} {...(interactive ? sheetEvents(cards, handlers, pointed) : null)}>
-      <KindSymbols ids={icons} />
+      <KindSymbols ids={symbols} />
       {layout.headings.map((h) => (
         <div key={h.title} className="cv-map-heading" style={{ left: h.x, width: h.w }}>
           {h.title}
