@@ -124,6 +124,10 @@ describe("read-only and wall maps", () => {
     expect(preview).toHaveBeenLastCalledWith(["p1", "p2"]);
     fireEvent.pointerLeave(hit, { pointerType: "mouse" });
     expect(preview).toHaveBeenLastCalledWith(null);
+    fireEvent.focus(hit);
+    expect(preview).toHaveBeenLastCalledWith(["p1", "p2"]);
+    fireEvent.blur(hit);
+    expect(preview).toHaveBeenLastCalledWith(null);
 
     await userEvent.click(hit);
     const chooser = screen.getByRole("dialog", { name: "选择所属项目 · 写作 API" });
