@@ -210,7 +210,8 @@ function sheetEvents(cards: Map<string, CardView>, handlers: SheetHandlers, poin
     onPointerOver: preview
       ? (e: ReactPointerEvent) => {
           const view = cardOf(e.target);
-          if (!view || view === pointedRef.current || e.pointerType === "touch") return;
+          // Cards are drawn again with fresh views when the preview marks them: compare by id.
+          if (!view || view.id === pointedRef.current?.id || e.pointerType === "touch") return;
           pointedRef.current = view;
           preview(view.projectIds);
         }
