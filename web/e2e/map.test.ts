@@ -177,6 +177,8 @@ describe("the project board's architecture map", () => {
     await expect.poll(() => region(map).getAttribute("data-fit")).toBe("false");
     // This sheet fits at a larger scale, so the floor is 0.2.
     await expect.poll(async () => scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
+    // That far out the sheet is drawn without shadows and dashes.
+    await expect.poll(() => region(map).getAttribute("data-far")).toBe("");
     await region(map).focus();
     await page.keyboard.press("-");
     await expect.poll(async () => scaleOf(await sheetTransform(map))).toBeCloseTo(0.2, 5);
@@ -184,6 +186,7 @@ describe("the project board's architecture map", () => {
     for (let i = 0; i < 20 && (await zoomIn.isEnabled()); i++) await zoomIn.click();
     await expect.poll(() => zoomIn.isDisabled()).toBe(true);
     await expect.poll(async () => scaleOf(await sheetTransform(map))).toBe(4);
+    await expect.poll(() => region(map).getAttribute("data-far")).toBeNull();
     await expect.poll(() => map.getByRole("button", { name: "复位架构图" }).textContent()).toBe("400%");
   });
 
@@ -194,13 +197,13 @@ describe("the project board's architecture map", () => {
     await screenshot(page, "map-board-dark");
     // A press that leaves the region before it drags, and is released outside, is forgotten:
     // the next press is a plain click again, not the second finger of a pinch.
-    const hit = (await map.locator('[data-node="res_l4"] .cv-map-hit').boundingBox())!;
+    const hit = (await map.locator('.cv-map-hit[data-node="res_l4"]').boundingBox())!;
     const top = (await region(map).boundingBox())!.y;
     await page.mouse.move(hit.x + hit.width / 2, hit.y + hit.height / 2);
     await page.mouse.down();
     await page.mouse.move(hit.x + hit.width / 2, top - 40);
     await page.mouse.up();
-    await map.locator('[data-node="res_l4"] .cv-map-hit').click();
+    await map.locator('.cv-map-hit[data-node="res_l4"]').click();
     const dialog = page.getByRole("dialog", { name: "lingxi-api" });
     await dialog.waitFor();
     await dialog.getByText("采集日志").waitFor();
@@ -210,7 +213,7 @@ describe("the project board's architecture map", () => {
     await screenshot(page, "map-detail-dark");
     await page.keyboard.press("Escape");
 
-    await map.locator('[data-node="res_l1"] .cv-map-hit').click();
+    await map.locator('.cv-map-hit[data-node="res_l1"]').click();
     const cdn = page.getByRole("dialog", { name: "EdgeOne 加速" });
     await cdn.getByRole("group", { name: "选择用量曲线" }).waitFor();
     await expect.poll(() => cdn.getByRole("combobox", { name: "所属服务器" }).count()).toBe(0);

@@ -16,6 +16,9 @@ import { flowLayout } from "../../src/infrastructure/map/flowLayout";
 import { MapSheet } from "../../src/infrastructure/map/MapSheet";
 import { MapViewport } from "../../src/infrastructure/map/MapViewport";
 import { cardViews, frameViews, type MapContext } from "../../src/infrastructure/map/model";
+// The page's palette and type, so that the steps paint the cards as a user sees them
+// (borders, shadows, dashed wires); without it most of that drew nothing.
+import "../../src/app/styles.css";
 import "../../src/infrastructure/map/map.css";
 import { frame, median, now, renderCost, settle } from "./measure";
 

@@ -1,5 +1,6 @@
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { useLocation } from "react-router";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { fakeServer, renderAt, resetTestWorld } from "../testing";
 import { ArchitectureMap } from "./ArchitectureMap";
@@ -44,7 +45,9 @@ describe("project map", () => {
     expect(within(frame).getByText("hk-api-1")).toBeInTheDocument();
     expect(within(frame).getByText("72%")).toBeInTheDocument();
 
-    const git = await within(card("res_api")).findByRole("link", { name: "打开 Git 仓库 · 后端服务" });
+    // A card with Git links keeps its own hit area beside them.
+    const git = await screen.findByRole("link", { name: "打开 Git 仓库 · 后端服务" });
+    expect(card("res_api")).toContainElement(git);
     expect(git).toHaveAttribute("href", "https://git.example.com/t/api");
     expect(git).toHaveAttribute("target", "_blank");
     expect(within(card("res_ct")).queryByRole("link")).toBeNull();
@@ -109,15 +112,21 @@ describe("read-only and wall maps", () => {
       />,
     );
     expect(screen.getByText("后端与容器")).toBeInTheDocument();
-    expect(within(card("res_ct")).getByRole("link")).toHaveAttribute("href", "/projects/p1");
+    expect(screen.getByRole("link", { name: "lingxi-api" })).toBe(card("res_ct"));
+    expect(card("res_ct")).toHaveAttribute("href", "/projects/p1");
     expect(within(card("res_api")).getByText("灵犀写作 / 北斗 API 网关 · api.example.com")).toBeInTheDocument();
     expect(card("res_api")).toHaveAttribute("data-marked", "true");
     expect(card("res_ct")).not.toHaveAttribute("data-marked");
 
-    const hit = within(card("res_api")).getByRole("button");
+    const hit = screen.getByRole("button", { name: "写作 API" });
+    expect(hit).toBe(card("res_api"));
     fireEvent.pointerEnter(hit, { pointerType: "mouse" });
     expect(preview).toHaveBeenLastCalledWith(["p1", "p2"]);
     fireEvent.pointerLeave(hit, { pointerType: "mouse" });
+    expect(preview).toHaveBeenLastCalledWith(null);
+    fireEvent.focus(hit);
+    expect(preview).toHaveBeenLastCalledWith(["p1", "p2"]);
+    fireEvent.blur(hit);
     expect(preview).toHaveBeenLastCalledWith(null);
 
     await userEvent.click(hit);
@@ -127,6 +136,22 @@ describe("read-only and wall maps", () => {
       ["北斗 API 网关 ↗", "/projects/p2"],
     ]);
     await waitFor(() => expect(document.querySelectorAll(".cv-map-wire")).toHaveLength(2));
+  });
+
+  test("a plain click on a card of one project goes to its page", async () => {
+    fakeServer({ "GET /api/repository-links": [] });
+    function At() {
+      return <output data-testid="at">{useLocation().pathname}</output>;
+    }
+    renderAt(
+      <>
+        <ArchitectureMap mode="wall" resources={resources} collectors={collectors} servers={servers} wall={{ projectNames: { p1: "灵犀写作" } }} />
+        <At />
+      </>,
+      "/health",
+    );
+    await userEvent.click(screen.getByRole("link", { name: "lingxi-api" }));
+    await waitFor(() => expect(screen.getByTestId("at")).toHaveTextContent("/projects/p1"));
   });
 });
 

@@ -1,5 +1,5 @@
 import { useCallback, useMemo, useRef, useState } from "react";
-import { Link } from "react-router";
+import { Link, useNavigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Dialog } from "../../foundation/display/dialog";
 import { CollectorMonitor } from "../monitoring/CollectorMonitor";
@@ -126,9 +126,13 @@ export function ArchitectureMap(props: ArchitectureMapProps) {
     },
     [mode],
   );
+  const nav = useNavigate();
+  const navigate = useRef(nav);
+  navigate.current = nav;
   const handlers: SheetHandlers = useMemo(
     () => ({
       open,
+      go: (href: string) => navigate.current(href),
       openServer: (id: string) => setServerOpen(id),
       preview: mode === "wall" ? (ids: string[] | null) => previewRef.current?.(ids) : undefined,
     }),

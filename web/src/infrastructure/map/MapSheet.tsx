@@ -1,13 +1,12 @@
-import { memo, useId, type PointerEvent as ReactPointerEvent } from "react";
-import { Link } from "react-router";
+import { createElement, memo, useId, useRef, type ReactElement, type FocusEvent as ReactFocusEvent, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { GitBranch } from "lucide-react";
 import { kindName, providerName } from "../../foundation/display/labels";
-import { StatusLamp } from "../../foundation/display/status";
+import { statusLevel } from "../../foundation/display/status";
 import { percentText, TinyMeter, UsageMeter } from "../charts";
 import { ContainerStats } from "../monitoring/ContainerStats";
 import { KindIcon } from "../resources/KindIcon";
 import type { GitLink, ServerReadings } from "./cards";
-import type { MapFrame, MapLayout, PlacedNode } from "./types";
+import type { MapFrame, MapLayout, PlacedEdge, PlacedNode } from "./types";
 
 /** Everything a card shows, worked out before drawing. */
 export type CardView = {
@@ -38,18 +37,20 @@ export type FrameView = {
 
 export type SheetHandlers = {
   open?: (id: string) => void;
+  /** Follows a card's link inside the page. */
+  go?: (href: string) => void;
   openServer?: (serverId: string) => void;
   preview?: (projectIds: string[] | null) => void;
 };
 
 type DiskLike = { mount?: string; device?: string; pct?: number };
 
-function FrameHead({ frame, view, onOpen }: { frame: MapFrame; view: FrameView; onOpen?: () => void }) {
+function frameHead(frame: MapFrame, view: FrameView, button: boolean, icons: Map<string, ReactElement>) {
   if (frame.kind === "provider") {
     const [kind, ...rest] = frame.ref.split(":");
     return (
       <div className="cv-map-frame-head cv-map-frame-head-provider">
-        <KindIcon kind={kind} size={13} />
+        {icons.get(kind) ?? <KindIcon kind={kind} size={13} />}
         <span>
           {providerName(rest.join(":"))} · {kindName(kind)}
         </span>
@@ -58,10 +59,9 @@ function FrameHead({ frame, view, onOpen }: { frame: MapFrame; view: FrameView; 
   }
   const r = view.readings;
   const v = r?.values;
-  const body = (
-    <>
-      <span className="cv-map-frame-title">{view.title}</span>
-      {v && typeof v.mem_pct === "number" ? (
+  const title = <span className="cv-map-frame-title">{view.title}</span>;
+  const meters =
+      v && typeof v.mem_pct === "number" ? (
         <span className="cv-map-frame-meters">
           <TinyMeter name="CPU" value={v.cpu_pct} color="var(--s1)" />
           <TinyMeter name="内存" value={v.mem_pct} color="var(--s2)" />
@@ -84,19 +84,19 @@ function FrameHead({ frame, view, onOpen }: { frame: MapFrame; view: FrameView; 
         </span>
       ) : (
         <span className="cv-map-frame-none">未采集</span>
-      )}
-    </>
-  );
-  if (onOpen && r) {
+      );
+  if (button && r) {
     return (
-      <button type="button" className="cv-map-frame-head cv-map-frame-btn" style={{ height: frame.header }} onClick={onOpen} title={view.title}>
-        {body}
+      <button type="button" className="cv-map-frame-head cv-map-frame-btn" style={{ height: frame.header }} title={view.title}>
+        {title}
+        {meters}
       </button>
     );
   }
   return (
     <div className="cv-map-frame-head" style={{ height: frame.header }}>
-      {body}
+      {title}
+      {meters}
     </div>
   );
 }
@@ -117,78 +117,125 @@ function KindSymbols({ ids }: { ids: Map<string, string> }) {
   );
 }
 
-function Card({ node, view, nodeHeight, handlers, interactive, icon }: { node: PlacedNode; view: CardView; nodeHeight: number; handlers: SheetHandlers; interactive: boolean; icon: string }) {
-  const rowHeight = nodeHeight || node.h;
-  const top = node.y + (rowHeight - view.height) / 2;
-  const preview = handlers.preview;
-  const enter = preview
-    ? (e: ReactPointerEvent) => {
-        if (e.pointerType !== "touch") preview(view.projectIds);
-      }
-    : undefined;
-  const leave = preview ? () => preview(null) : undefined;
-  const common = {
-    className: "cv-map-hit",
-    "aria-label": view.label,
-    title: view.tooltip,
-    onPointerEnter: enter,
-    onPointerLeave: leave,
-    onFocus: preview ? () => preview(view.projectIds) : undefined,
-    onBlur: leave,
-  };
-  let hit = null;
-  if (interactive) {
-    hit = view.href ? (
-      <Link to={view.href} draggable={false} {...common} />
-    ) : (
-      <button type="button" {...common} onClick={() => handlers.open?.(view.id)} />
-    );
+// One plain function per card rather than a component: a sheet holds hundreds of them, and
+// their handlers live once on the sheet (see `sheetEvents`) instead of on every card. A card
+// is itself the button (or link) that opens it; only cards with Git links, which cannot sit
+// inside a button, keep a hit area of their own under their texts.
+function card(node: PlacedNode, view: CardView, nodeHeight: number, interactive: boolean, kind: ReactElement) {
+  const top = node.y + ((nodeHeight || node.h) - view.height) / 2;
+  const style = { left: node.x, top, width: node.w, height: view.height };
+  const size = node.w < 170 ? (view.height >= 120 ? " cv-map-card-narrow" : " cv-map-card-slim") : "";
+  const marked = view.marked ? "true" : undefined;
+  const lamp = view.lamp ? <span className="cv-lamp" data-level={statusLevel(view.lamp)} aria-hidden="true" /> : null;
+  const label = <span className="cv-map-card-label">{view.label}</span>;
+  const caption = view.caption ? <span className="cv-map-card-caption">{view.caption}</span> : null;
+  const readings = view.readings ? <ContainerStats values={view.values} /> : null;
+  if (view.git.length === 0) {
+    const props = {
+      key: view.id,
+      className: (interactive ? "cv-map-card cv-map-hit" : "cv-map-card") + (view.readings ? " cv-map-card-readings" : "") + size,
+      "data-node": view.id,
+      "data-marked": marked,
+      style,
+      title: view.tooltip,
+    };
+    if (!interactive) return createElement("div", props, kind, view.kindText, lamp, label, caption, readings);
+    const hit = view.href ? { href: view.href, draggable: false, "aria-label": view.label } : { type: "button", "aria-label": view.label };
+    return createElement(view.href ? "a" : "button", Object.assign(props, hit), kind, view.kindText, lamp, label, caption, readings);
   }
   const single = view.git.length === 1 && node.w > 150;
+  const hit = !interactive ? null : view.href ? (
+    <a className="cv-map-hit" href={view.href} draggable={false} aria-label={view.label} title={view.tooltip} />
+  ) : (
+    <button type="button" className="cv-map-hit" aria-label={view.label} title={view.tooltip} />
+  );
   return (
     <div
-      className={`cv-map-card${view.readings ? " cv-map-card-readings" : ""}${node.w < 170 ? (view.height >= 120 ? " cv-map-card-narrow" : " cv-map-card-slim") : ""}`}
+      key={view.id}
+      className={"cv-map-card" + (view.readings ? " cv-map-card-readings" : "") + size}
       data-node={view.id}
-      data-kind={view.kind}
-      data-marked={view.marked ? "true" : undefined}
-      style={{ left: node.x, top, width: node.w, height: view.height }}
+      data-marked={marked}
+      style={style}
       title={interactive ? undefined : view.tooltip}
     >
       {hit}
-      <div className="cv-map-card-body">
-        <div className="cv-map-card-head">
-          <svg className="cv-map-kind-icon" width="13" height="13" aria-hidden="true">
-            <use href={"#" + icon} />
-          </svg>
-          <span className="cv-map-card-kind">{view.kindText}</span>
-          <span className="cv-map-card-fill" />
-          {view.git.map((g) => (
-            <a
-              key={g.href + g.label}
-              className="cv-map-git"
-              href={g.href}
-              target="_blank"
-              rel="noopener noreferrer"
-              aria-label={g.label}
-              title={g.title}
-              draggable={false}
-            >
-              <GitBranch size={12} aria-hidden="true" />
-              {single ? <span>{g.branch}</span> : null}
-            </a>
-          ))}
-          {view.lamp ? <StatusLamp status={view.lamp} /> : null}
-        </div>
-        <div className="cv-map-card-label">{view.label}</div>
-        {view.caption ? <div className="cv-map-card-caption">{view.caption}</div> : null}
-        {view.readings ? (
-          <div className="cv-map-card-readings-row">
-            <ContainerStats values={view.values} />
-          </div>
-        ) : null}
-      </div>
+      <span className="cv-map-card-head">
+        {kind}
+        {view.kindText}
+        {view.git.map((g) => (
+          <a
+            key={g.href + g.label}
+            className="cv-map-git"
+            href={g.href}
+            target="_blank"
+            rel="noopener noreferrer"
+            aria-label={g.label}
+            title={g.title}
+            draggable={false}
+          >
+            <GitBranch size={12} aria-hidden="true" />
+            {single ? <span>{g.branch}</span> : null}
+          </a>
+        ))}
+        {lamp}
+      </span>
+      {label}
+      {caption}
+      {readings}
     </div>
   );
+}
+
+/** Clicks, pointing and focus of every card and frame, heard once on the sheet. */
+function sheetEvents(cards: Map<string, CardView>, handlers: SheetHandlers, pointedRef: { current: CardView | undefined }) {
+  const { open, openServer, go, preview } = handlers;
+  const cardOf = (el: EventTarget | null) => {
+    const hit = el instanceof Element ? el.closest(".cv-map-hit") : null;
+    const id = hit?.closest(".cv-map-card")?.getAttribute("data-node");
+    return id ? cards.get(id) : undefined;
+  };
+  return {
+    onClick(e: ReactMouseEvent) {
+      const target = e.target as Element;
+      const frame = target.closest?.(".cv-map-frame-btn")?.parentElement?.getAttribute("data-frame");
+      if (frame) return openServer?.(frame);
+      const view = cardOf(target);
+      if (!view) return;
+      if (!view.href) return open?.(view.id);
+      // A plain click follows the link inside the page; modified ones are the browser's.
+      if (e.button !== 0 || e.metaKey || e.altKey || e.ctrlKey || e.shiftKey || !go) return;
+      e.preventDefault();
+      go(view.href);
+    },
+    onPointerOver: preview
+      ? (e: ReactPointerEvent) => {
+          const view = cardOf(e.target);
+          // Cards are drawn again with fresh views when the preview marks them: compare by id.
+          if (!view || view.id === pointedRef.current?.id || e.pointerType === "touch") return;
+          pointedRef.current = view;
+          preview(view.projectIds);
+        }
+      : undefined,
+    onPointerOut: preview
+      ? (e: ReactPointerEvent) => {
+          const pointed = pointedRef.current;
+          if (!pointed || cardOf(e.relatedTarget)?.id === pointed.id) return;
+          pointedRef.current = undefined;
+          preview(null);
+        }
+      : undefined,
+    onFocus: preview
+      ? (e: ReactFocusEvent) => {
+          const view = cardOf(e.target);
+          if (view) preview(view.projectIds);
+        }
+      : undefined,
+    onBlur: preview
+      ? (e: ReactFocusEvent) => {
+          if (cardOf(e.target)) preview(null);
+        }
+      : undefined,
+  };
 }
 
 /** The sheet: frames, then wires, then cards. Drawn once per layout; pan and zoom never touch it. */
@@ -206,16 +253,30 @@ export const MapSheet = memo(function MapSheet({
   interactive: boolean;
 }) {
   const uid = useId().replace(/[^a-zA-Z0-9_-]/g, "");
+  const pointed = useRef<CardView | undefined>(undefined);
   const arrow = "cvmap" + uid + "-a";
   const arrowHot = "cvmap" + uid + "-h";
-  const hot = (from: string, to: string) => !!cards.get(from)?.marked && !!cards.get(to)?.marked;
-  const plain = layout.edges.filter((e) => !hot(e.from, e.to));
-  const marked = layout.edges.filter((e) => hot(e.from, e.to));
-  const icons = new Map<string, string>();
-  for (const view of cards.values()) if (!icons.has(view.kind)) icons.set(view.kind, `cvmap${uid}-k${icons.size}`);
+  const plain: PlacedEdge[] = [];
+  const marked: PlacedEdge[] = [];
+  for (const e of layout.edges) (cards.get(e.from)?.marked && cards.get(e.to)?.marked ? marked : plain).push(e);
+  // Each kind's icon: a symbol drawn once, and one element pointing at it that every card shares.
+  const symbols = new Map<string, string>();
+  const icons = new Map<string, ReactElement>();
+  for (const view of cards.values()) {
+    if (symbols.has(view.kind)) continue;
+    const id = `cvmap${uid}-k${symbols.size}`;
+    symbols.set(view.kind, id);
+    icons.set(
+      view.kind,
+      <svg className="cv-map-kind-icon" aria-hidden="true">
+        <use href={"#" + id} />
+      </svg>,
+    );
+  }
+  const serverButtons = interactive && !!handlers.openServer;
   return (
-    <div className="cv-map-sheet" style={{ width: layout.width, height: layout.height }}>
-      <KindSymbols ids={icons} />
+    <div className="cv-map-sheet" style={{ width: layout.width, height: layout.height }} {...(interactive ? sheetEvents(cards, handlers, pointed) : null)}>
+      <KindSymbols ids={symbols} />
       {layout.headings.map((h) => (
         <div key={h.title} className="cv-map-heading" style={{ left: h.x, width: h.w }}>
           {h.title}
@@ -230,23 +291,16 @@ export const MapSheet = memo(function MapSheet({
             ))}
         </svg>
       ) : null}
-      {layout.frames.map((f) => {
-        const view = frames.get(f.key) ?? { key: f.key, title: "", readings: null };
-        return (
-          <div
-            key={f.key}
-            className={`cv-map-frame cv-map-frame-${f.kind}${f.outline ? " cv-map-frame-stepped" : ""}`}
-            data-frame={f.ref}
-            style={{ left: f.x, top: f.y, width: f.w, height: f.h }}
-          >
-            <FrameHead
-              frame={f}
-              view={view}
-              onOpen={interactive && handlers.openServer && f.kind === "server" ? () => handlers.openServer!(f.ref) : undefined}
-            />
-          </div>
-        );
-      })}
+      {layout.frames.map((f) => (
+        <div
+          key={f.key}
+          className={`cv-map-frame cv-map-frame-${f.kind}${f.outline ? " cv-map-frame-stepped" : ""}`}
+          data-frame={f.ref}
+          style={{ left: f.x, top: f.y, width: f.w, height: f.h }}
+        >
+          {frameHead(f, frames.get(f.key) ?? { key: f.key, title: "", readings: null }, serverButtons && f.kind === "server", icons)}
+        </div>
+      ))}
       <svg className="cv-map-wires" width={layout.width} height={layout.height}>
         <defs>
           <marker id={arrow} viewBox="0 0 8 8" refX="7" refY="4" markerWidth="6" markerHeight="6" orient="auto">
@@ -256,28 +310,28 @@ export const MapSheet = memo(function MapSheet({
             <path d="M0 0.5 L8 4 L0 7.5 z" className="cv-map-arrow cv-map-arrow-hot" />
           </marker>
         </defs>
-        {[...plain, ...marked].map((e) => {
-          const isHot = marked.includes(e);
-          return (
-            <path
-              key={e.from + "→" + e.to}
-              d={e.d}
-              className={`cv-map-wire${isHot ? " cv-map-wire-hot" : ""}`}
-              markerEnd={`url(#${isHot ? arrowHot : arrow})`}
-              data-from={e.from}
-              data-to={e.to}
-            >
-              {e.label ? <title>{e.label}</title> : null}
-            </path>
-          );
-        })}
+        {/* The arrow head is inherited from the group; wires between marked cards come last, on top. */}
+        <g markerEnd={`url(#${arrow})`}>{plain.map(wire)}</g>
+        {marked.length ? (
+          <g className="cv-map-wires-hot" markerEnd={`url(#${arrowHot})`}>
+            {marked.map(wire)}
+          </g>
+        ) : null}
       </svg>
       {layout.nodes.map((n) => {
         const view = cards.get(n.id);
-        return view ? (
-          <Card key={n.id} node={n} view={view} nodeHeight={layout.nodeHeight} handlers={handlers} interactive={interactive} icon={icons.get(view.kind)!} />
-        ) : null;
+        return view ? card(n, view, layout.nodeHeight, interactive, icons.get(view.kind)!) : null;
       })}
     </div>
   );
 });
+
+function wire(e: PlacedEdge) {
+  const key = e.from + "→" + e.to;
+  if (!e.label) return <path key={key} d={e.d} className="cv-map-wire" data-from={e.from} data-to={e.to} />;
+  return (
+    <path key={key} d={e.d} className="cv-map-wire" data-from={e.from} data-to={e.to}>
+      <title>{e.label}</title>
+    </path>
+  );
+}

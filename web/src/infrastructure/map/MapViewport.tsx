@@ -50,6 +50,9 @@ const createToolbarStore = () =>
 const platformName = () => (typeof navigator !== "undefined" ? navigator.platform || navigator.userAgent || "" : "");
 const EPS = 1e-6;
 const PHONE_WIDTH = 760;
+// Below this scale a card's shadow and a wire's dashes are a pixel or less: the sheet is drawn
+// without them (see map.css), which a window painting without a GPU repaints far faster.
+const FAR_SCALE = 0.25;
 
 export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvailableWidth, children, className }: MapViewportProps) {
   const regionRef = useRef<HTMLDivElement>(null);
@@ -86,6 +89,11 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
       region.dataset.fit = String(view.current.kind === "fit");
       const fits = g.sheet.w * t.scale <= g.region.w + EPS && g.sheet.h * t.scale <= g.region.h + EPS;
       region.dataset.fits = String(fits);
+      const far = t.scale < FAR_SCALE;
+      if (far !== ("far" in region.dataset)) {
+        if (far) region.dataset.far = "";
+        else delete region.dataset.far;
+      }
     }
     store.set({ scale: t.scale, min: smallestScale(g), widthFit: readsAtPhoneScale(g) });
   }, [store]);
