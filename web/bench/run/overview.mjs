@@ -30,7 +30,14 @@ function watchActivity() {
   } catch {}
 }
 
-const lanesShown = (n) => document.querySelectorAll(".cv-lanes > *").length >= n;
+// Lanes are ready when the header counts all `n` projects and the lanes painted so far fill the
+// viewport (or the list ends on screen): a long list renders only the lanes near the viewport.
+const lanesShown = (n) => {
+  const count = document.querySelector(".cv-ov-lanes .cv-ov-count");
+  const lanes = document.querySelectorAll(".cv-lanes > .cv-lane");
+  if (!count || Number(count.textContent) !== n || !lanes.length) return false;
+  return lanes.length >= n || lanes[lanes.length - 1].getBoundingClientRect().top >= window.innerHeight;
+};
 const quietFor = () => performance.now() - window.benchLast;
 
 /** Polls `quiet()` until the page has been still for QUIET_MS. */

@@ -8,6 +8,8 @@ export const WINDOW_FROM = 120;
 const OVERSCAN_PX = 800;
 const SPACER = "cv-windowed-spacer";
 
+const firstGuess = (estimatePx: number) => Math.ceil((typeof window === "undefined" ? 800 : window.innerHeight) / estimatePx) + 1;
+
 type Range = { start: number; end: number; rowPx: number; cols: number; gap: number };
 
 function scrollParent(el: HTMLElement): HTMLElement | null {
@@ -46,7 +48,8 @@ export function namesSettled(count: number, names: { data?: unknown; isError: bo
 export function useWindowed(count: number, estimatePx: number) {
   const ref = useRef<HTMLElement | null>(null);
   const on = count > WINDOW_FROM;
-  const [range, setRange] = useState<Range>({ start: 0, end: on ? Math.min(count, 40) : count, rowPx: estimatePx, cols: 1, gap: 0 });
+  // Before the first measurement: a screenful at the estimated height (the layout effect adds the rest before paint).
+  const [range, setRange] = useState<Range>(() => ({ start: 0, end: on ? Math.min(count, firstGuess(estimatePx)) : count, rowPx: estimatePx, cols: 1, gap: 0 }));
 
   // The last measured row height lives outside the effect's inputs: rows of uneven height give a
   // new mean with every slice, and re-running the layout effect on it would never settle.
