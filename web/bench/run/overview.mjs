@@ -31,13 +31,22 @@ function watchActivity() {
 }
 
 // Lanes are ready when the header counts all `n` projects and the lanes painted so far fill the
-// viewport (or the list ends on screen): a long list renders only the lanes near the viewport.
+// visible part of their scroller (or the list ends): a long list renders only the lanes on screen.
 const lanesShown = (n) => {
   const count = document.querySelector(".cv-ov-lanes .cv-ov-count");
   const lanes = document.querySelectorAll(".cv-lanes > .cv-lane");
   if (!count || Number(count.textContent) !== n || !lanes.length) return false;
-  return lanes.length >= n || lanes[lanes.length - 1].getBoundingClientRect().top >= window.innerHeight;
+  if (lanes.length >= n) return true;
+  let bottom = window.innerHeight;
+  for (let p = lanes[0].parentElement; p; p = p.parentElement) {
+    if (/(auto|scroll)/.test(getComputedStyle(p).overflowY) && p.scrollHeight > p.clientHeight) {
+      bottom = Math.min(bottom, p.getBoundingClientRect().bottom);
+      break;
+    }
+  }
+  return lanes[lanes.length - 1].getBoundingClientRect().bottom >= bottom - 1;
 };
+
 const quietFor = () => performance.now() - window.benchLast;
 
 /** Polls `quiet()` until the page has been still for QUIET_MS. */

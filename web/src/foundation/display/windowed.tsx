@@ -6,9 +6,9 @@ import { useCallback, useLayoutEffect, useRef, useState, type ElementType, type 
 /** Up to this many items a list renders every row. */
 export const WINDOW_FROM = 120;
 const OVERSCAN_PX = 800;
-// Until the first scroll or resize only the rows on screen (and one more) render: the rest of
-// the overscan comes with the first scroll, so the first paint does no work off screen.
-const FIRST_OVERSCAN_ROWS = 1;
+// Until the first scroll or resize only the rows on screen render (with a margin for small layout
+// shifts): the rest of the overscan comes with the first scroll, so the first paint does no work off screen.
+const FIRST_OVERSCAN_PX = 48;
 const SPACER = "cv-windowed-spacer";
 
 type Range = { start: number; end: number; rowPx: number; cols: number; gap: number };
@@ -75,7 +75,7 @@ export function useWindowed(count: number, estimatePx: number) {
     const top = el.getBoundingClientRect().top - (scroller ? scroller.getBoundingClientRect().top : 0);
     const height = scroller ? scroller.clientHeight : window.innerHeight;
     const rowsTotal = Math.ceil(count / cols);
-    const over = scrolled.current ? OVERSCAN_PX : FIRST_OVERSCAN_ROWS * rowPx;
+    const over = scrolled.current ? OVERSCAN_PX : FIRST_OVERSCAN_PX;
     const firstRow = Math.max(0, Math.floor((-top - over) / rowPx));
     const lastRow = Math.min(rowsTotal, Math.ceil((height - top + over) / rowPx));
     const next = { start: Math.min(count, firstRow * cols), end: Math.min(count, Math.max(firstRow + 1, lastRow) * cols), rowPx, cols, gap };
