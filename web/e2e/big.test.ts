@@ -98,6 +98,18 @@ describe("long screens of a big installation", () => {
     await expect.poll(() => lastAfterScrolling(items)).toContain(expected);
   });
 
+  test("lanes that come in while scrolling take their place without an entrance animation", async () => {
+    await open("/");
+    // Narrow: lanes stack their tiles and stand tall, so each scroll step brings new ones in.
+    await page!.setViewportSize({ width: 390, height: 800 });
+    const lanes = ".cv-lanes > .cv-lane";
+    await page!.locator(lanes).first().waitFor();
+    await expect.poll(() => lastAfterScrolling(lanes)).toBeTruthy();
+    await expect
+      .poll(() => page!.evaluate((sel) => [...document.querySelectorAll(sel)].every((l) => getComputedStyle(l).animationName === "none"), lanes))
+      .toBe(true);
+  });
+
   test("project search looks through every project, not only the rendered ones", async () => {
     await open("/projects");
     await expect.poll(() => page!.locator(".cv-projects-total").textContent()).toBe(String(BIG.projects));

@@ -30,7 +30,23 @@ function watchActivity() {
   } catch {}
 }
 
-const lanesShown = (n) => document.querySelectorAll(".cv-lanes > *").length >= n;
+// Lanes are ready when the header counts all `n` projects and the lanes painted so far fill the
+// visible part of their scroller (or the list ends): a long list renders only the lanes on screen.
+const lanesShown = (n) => {
+  const count = document.querySelector(".cv-ov-lanes .cv-ov-count");
+  const lanes = document.querySelectorAll(".cv-lanes > .cv-lane");
+  if (!count || Number(count.textContent) !== n || !lanes.length) return false;
+  if (lanes.length >= n) return true;
+  let bottom = window.innerHeight;
+  for (let p = lanes[0].parentElement; p; p = p.parentElement) {
+    if (/(auto|scroll)/.test(getComputedStyle(p).overflowY) && p.scrollHeight > p.clientHeight) {
+      bottom = Math.min(bottom, p.getBoundingClientRect().bottom);
+      break;
+    }
+  }
+  return lanes[lanes.length - 1].getBoundingClientRect().bottom >= bottom - 1;
+};
+
 const quietFor = () => performance.now() - window.benchLast;
 
 /** Polls `quiet()` until the page has been still for QUIET_MS. */

@@ -1,10 +1,11 @@
-import { lazy, Suspense, useState, type CSSProperties } from "react";
+import { useState, type CSSProperties } from "react";
 import { Link } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Bot } from "lucide-react";
 import { overviewQuery } from "../foundation/api/queries";
 import { QueryNotice } from "../foundation/display/queryNotice";
 import { Skeleton } from "../foundation/display/skeleton";
+import { Windowed } from "../foundation/display/windowed";
 import { WidgetCard } from "../widgets/WidgetCard";
 import { ActivityChart } from "./ActivityChart";
 import { RecentActivity, RecentAlerts } from "./FeedPanels";
@@ -29,19 +30,10 @@ export function LaneOrderSwitch({ value, onChange }: { value: LaneOrder; onChang
   );
 }
 
-// The first screen's lanes need no windowing code; a long list brings it when it needs it.
-const FIRST_LANES = 40;
-const Windowed = lazy(() => import("../foundation/display/windowed").then((m) => ({ default: m.Windowed<ProjectSummary> })));
 const lane = (s: ProjectSummary, i: number) => <ProjectLane key={s.project.id} summary={s} index={i} />;
 
 function LaneList({ lanes }: { lanes: ProjectSummary[] }) {
-  const first = <div className="cv-lanes">{lanes.slice(0, FIRST_LANES).map(lane)}</div>;
-  if (lanes.length <= FIRST_LANES) return first;
-  return (
-    <Suspense fallback={first}>
-      <Windowed className="cv-lanes" items={lanes} estimatePx={150} render={lane} />
-    </Suspense>
-  );
+  return <Windowed className="cv-lanes" items={lanes} estimatePx={150} render={lane} />;
 }
 
 function Lanes({ projects }: { projects: ProjectSummary[] }) {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { getFiringCount, projectQuery, tasksQuery } from "./queries";
+import { getFiringCount, overviewQuery, projectQuery, tasksQuery } from "./queries";
 
 beforeEach(() => {
   localStorage.clear();
@@ -27,6 +27,15 @@ describe("shared queries", () => {
     const placeholder = projectQuery("prj_a", "7d").placeholderData as (prev: unknown, q?: { queryKey: unknown[] }) => unknown;
     expect(placeholder("old", { queryKey: ["project", "prj_a", "24h"] })).toBe("old");
     expect(placeholder("old", { queryKey: ["project", "prj_b", "24h"] })).toBeUndefined();
+  });
+
+  test("a short overview keeps the rows that did not change; a big installation's is taken as it is", () => {
+    const share = overviewQuery().structuralSharing as (last: unknown, next: unknown) => any;
+    const answer = (n: number) => ({ projects: Array.from({ length: n }, (_, i) => ({ project: { id: "prj_" + i, name: "项目 " + i } })) });
+    const [short, shortAgain] = [answer(4), answer(4)];
+    expect(share(short, shortAgain).projects[0]).toBe(short.projects[0]);
+    const [long, longAgain] = [answer(5000), answer(5000)];
+    expect(share(long, longAgain)).toBe(longAgain);
   });
 
   test("ids from the address cannot change the request path", async () => {

@@ -1,4 +1,4 @@
-import { queryOptions } from "@tanstack/react-query";
+import { queryOptions, replaceEqualDeep } from "@tanstack/react-query";
 import { api } from "./request";
 import { anything, bool, count, dict, either, list, num, obj, opt, records, str, text } from "./shape";
 
@@ -74,8 +74,21 @@ export async function getFiringCount(signal?: AbortSignal): Promise<number> {
   return Array.isArray(body) ? body.length : body.count;
 }
 
+// Comparing a big installation's answer with the last one, field by field, costs more than the
+// screens re-rendering the rows they show: a long project list takes the new answer as it is.
+const LONG_PROJECT_LIST = 1000;
+const shareOverview = (last: unknown, next: unknown) => {
+  const projects = (next as { projects?: unknown[] } | undefined)?.projects;
+  return Array.isArray(projects) && projects.length > LONG_PROJECT_LIST ? next : replaceEqualDeep(last, next);
+};
+
 export const overviewQuery = () =>
-  queryOptions({ queryKey: ["overview"], queryFn: ({ signal }) => getOverview(signal), refetchInterval: MINUTE });
+  queryOptions({
+    queryKey: ["overview"],
+    queryFn: ({ signal }) => getOverview(signal),
+    refetchInterval: MINUTE,
+    structuralSharing: shareOverview,
+  });
 
 export const firingCountQuery = () =>
   queryOptions({ queryKey: ["alerts", "firing", "count"], queryFn: ({ signal }) => getFiringCount(signal), refetchInterval: MINUTE });

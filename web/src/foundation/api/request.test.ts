@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { api, request, RequestError } from "./request";
 import { getActiveConnection } from "../connections/store";
 import { provideDemoService } from "./demoLink";
+import { MALFORMED_ANSWER, list, obj, str } from "./shape";
 
 type Call = { url: string; init: RequestInit };
 
@@ -70,6 +71,18 @@ describe("request", () => {
     const err = await api.get("/api/overview").catch((e) => e);
     expect(err).toBeInstanceOf(RequestError);
     expect(err).toMatchObject({ message, status });
+  });
+
+  test.each([
+    ["a big answer of the shape", true],
+    ["a big answer of another shape", false],
+  ])("%s is checked like a small one", async (_n, fits) => {
+    // Past a few million characters the check waits for the next task; it still decides.
+    const items = Array.from({ length: 60_000 }, (_, i) => ({ id: fits ? "p" + i : i, note: "x".repeat(60) }));
+    useServer(() => new Response(JSON.stringify(items)));
+    const got = api.get<unknown[]>("/api/projects", undefined, list(obj({ id: str })));
+    if (fits) await expect(got).resolves.toHaveLength(items.length);
+    else await expect(got).rejects.toMatchObject({ message: MALFORMED_ANSWER, status: 200 });
   });
 
   test("a 401 leaves the connection active", async () => {

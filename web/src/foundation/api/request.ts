@@ -7,6 +7,9 @@ import { bodyFor, errorMessage, headersFor, isOpenCall, isSuccess, joinUrl, pars
 export { RequestError } from "./errors";
 export { queryClient, resetQueryClient, invalidate, invalidateKey } from "./client";
 
+const BIG_ANSWER_CHARS = 4_000_000;
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 function isAbort(err: unknown, signal?: AbortSignal): boolean {
   return !!signal?.aborted || (err instanceof DOMException && err.name === "AbortError");
 }
@@ -54,6 +57,8 @@ export async function request<T = unknown>(method: Method, path: string, body?: 
 
   const parsed = parseBody(text);
   if (!isSuccess(res.status)) throw new RequestError(errorMessage(res.status, parsed), res.status);
+  // A big answer's parse is a long task already; checking its shape waits for the next one.
+  if (guard && text.length > BIG_ANSWER_CHARS) await nextTask();
   return guard ? checked<T>(parsed, res.status, guard) : (parsed as T);
 }
 

@@ -6,6 +6,9 @@ import { isValidElement, useCallback, useLayoutEffect, useRef, useState, type El
 /** Up to this many items a list renders every row. */
 export const WINDOW_FROM = 120;
 const OVERSCAN_PX = 800;
+// Until the first scroll or resize only the rows on screen render (with a margin for small layout
+// shifts): the rest of the overscan comes with the first scroll, so the first paint does no work off screen.
+const FIRST_OVERSCAN_PX = 48;
 const SPACER = "cv-windowed-spacer";
 
 type Range = { start: number; end: number; rowPx: number; cols: number; gap: number };
@@ -63,7 +66,8 @@ export function namesSettled(count: number, names: { data?: unknown; isError: bo
 export function useWindowed(count: number, estimatePx: number, idAt: (index: number) => unknown = (i) => i) {
   const ref = useRef<HTMLElement | null>(null);
   const on = count > WINDOW_FROM;
-  const [range, setRange] = useState<Range>({ start: 0, end: on ? Math.min(count, 40) : count, rowPx: estimatePx, cols: 1, gap: 0 });
+  // A long list mounts with one row to measure; the layout effect adds the rows on screen before paint.
+  const [range, setRange] = useState<Range>({ start: 0, end: on ? 1 : count, rowPx: estimatePx, cols: 1, gap: 0 });
   // Rows a person is in stay mounted when they scroll far away, so focus and open menus stay put.
   const [held, setHeld] = useState<Held[]>([]);
   const idOf = useRef(idAt);
@@ -96,6 +100,7 @@ export function useWindowed(count: number, estimatePx: number, idAt: (index: num
   // The last measured row height lives outside the effect's inputs: rows of uneven height give a
   // new mean with every slice, and re-running the layout effect on it would never settle.
   const measured = useRef(estimatePx);
+  const scrolled = useRef(false);
   const update = useCallback(() => {
     const el = ref.current;
     if (!el || !on) return;
@@ -124,8 +129,9 @@ export function useWindowed(count: number, estimatePx: number, idAt: (index: num
     const top = el.getBoundingClientRect().top - (scroller ? scroller.getBoundingClientRect().top : 0);
     const height = scroller ? scroller.clientHeight : window.innerHeight;
     const rowsTotal = Math.ceil(count / cols);
-    const firstRow = Math.max(0, Math.floor((-top - OVERSCAN_PX) / rowPx));
-    const lastRow = Math.min(rowsTotal, Math.ceil((height - top + OVERSCAN_PX) / rowPx));
+    const over = scrolled.current ? OVERSCAN_PX : FIRST_OVERSCAN_PX;
+    const firstRow = Math.max(0, Math.floor((-top - over) / rowPx));
+    const lastRow = Math.min(rowsTotal, Math.ceil((height - top + over) / rowPx));
     const next = { start: Math.min(count, firstRow * cols), end: Math.min(count, Math.max(firstRow + 1, lastRow) * cols), rowPx, cols, gap };
     setRange((r) =>
       r.start === next.start && r.end === next.end && r.cols === next.cols && Math.abs(r.rowPx - next.rowPx) < 1 ? r : next,
@@ -140,6 +146,7 @@ export function useWindowed(count: number, estimatePx: number, idAt: (index: num
     update();
     let frame = 0;
     const soon = () => {
+      scrolled.current = true;
       if (!frame) frame = requestAnimationFrame(() => ((frame = 0), update()));
     };
     // Scrolls of any element reach the window while capturing: the scroll parent may change as content grows.
