@@ -1,5 +1,5 @@
 // The history pane: the scope's sessions, search, paging and the manage dialog.
-import { useState } from "react";
+import { memo, useState } from "react";
 import { Loader2, MoreHorizontal, Plus, Search } from "lucide-react";
 import { relativeTime } from "../foundation/display/time";
 import { Windowed } from "../foundation/display/windowed";
@@ -7,7 +7,7 @@ import { SessionMenu } from "./SessionMenu";
 import { sessionCountText, sessionTitle } from "./stream";
 import type { SessionSummary } from "./types";
 
-export function History({
+export const History = memo(function History({
   sessions,
   selectedId,
   search,
@@ -112,4 +112,4 @@ export function History({
       ) : null}
     </aside>
   );
-}
+});
