@@ -1,5 +1,5 @@
 // The agent chat, in one of its three places: the /agent page, a project's tab, the frame's drawer.
-import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from "react";
 import { Link, useSearchParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowUp, ClipboardCopy, History as HistoryIcon, Maximize2, Minimize2, Plus, RefreshCw, Sparkles, Square, X } from "lucide-react";
@@ -203,17 +203,37 @@ export function ChatView({ projectId, projectName, place, draft, onClose, deps }
     return () => ro.disconnect();
   }, []);
 
-  const focusComposer = () => {
-    const el = composer.current;
-    if (!el) return;
-    el.focus();
-    el.setSelectionRange(el.value.length, el.value.length);
-  };
-
-  const newSession = async () => {
-    setHistoryOpen(false);
-    if (await ctl.newSession()) setTimeout(focusComposer, 50);
-  };
+  // Handlers that never change, so the history pane and the transcript render only for their own data.
+  const on = useMemo(() => {
+    const focusComposer = () => {
+      const el = composer.current;
+      if (!el) return;
+      el.focus();
+      el.setSelectionRange(el.value.length, el.value.length);
+    };
+    const newSession = async () => {
+      setHistoryOpen(false);
+      if (await ctl.newSession()) setTimeout(focusComposer, 50);
+    };
+    return {
+      newSession,
+      search: (t: string) => ctl.setSearch(t),
+      select: (id: string) => {
+        setHistoryOpen(false);
+        ctl.select(id);
+      },
+      addSession: () => void newSession(),
+      more: () => void ctl.loadMoreSessions(),
+      rename: (id: string, t: string) => ctl.rename(id, t),
+      remove: (id: string) => ctl.remove(id),
+      loadOlder: () => ctl.loadOlder(),
+      reEdit: (text: string) => {
+        ctl.setComposer(text);
+        requestAnimationFrame(focusComposer);
+      },
+    };
+  }, [ctl]);
+  const newSession = on.newSession;
 
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
     // While a reply runs, Escape stops it; taken here, it no longer leaves full screen or the drawer.
@@ -232,10 +252,11 @@ export function ChatView({ projectId, projectName, place, draft, onClose, deps }
     if (whole) await copyText(transcriptMarkdown(ctl.title(projectName), whole.items, whole.busy));
   };
 
-  const shown = ctl.shownSessions(s);
+  const shown = useMemo(() => ctl.shownSessions({ sessions: s.sessions, searchResults: s.searchResults, search: s.search }), [ctl, s.sessions, s.searchResults, s.search]);
   const title = ctl.title(projectName, s);
   const line = headLine({ disconnected: s.disconnected, busy: s.busy, items: s.items, projectScope: !!scope, engine });
   const progress = progressLine(s.items, s.busy, s.sending);
+  const footer = useMemo(() => (progress ? <p className="cv-chat-progress" role="status">{progress}</p> : null), [progress]);
   const blank = !s.composer.trim();
   const quick = scope ? PROJECT_QUICK_PROMPTS : GLOBAL_QUICK_PROMPTS;
   const showWelcome = !s.items.length && !s.loading;
@@ -248,15 +269,12 @@ export function ChatView({ projectId, projectName, place, draft, onClose, deps }
       search={s.search}
       more={ctl.moreSessions(s)}
       loadingMore={s.loadingSessions}
-      onSearch={(t) => ctl.setSearch(t)}
-      onSelect={(id) => {
-        setHistoryOpen(false);
-        ctl.select(id);
-      }}
-      onNew={() => void newSession()}
-      onMore={() => void ctl.loadMoreSessions()}
-      onRename={(id, t) => ctl.rename(id, t)}
-      onDelete={(id) => ctl.remove(id)}
+      onSearch={on.search}
+      onSelect={on.select}
+      onNew={on.addSession}
+      onMore={on.more}
+      onRename={on.rename}
+      onDelete={on.remove}
     />
   ) : null;
 
@@ -346,12 +364,9 @@ export function ChatView({ projectId, projectName, place, draft, onClose, deps }
               openedSeq={s.openedSeq}
               sentSeq={s.sentSeq}
               api={ctl.api}
-              onLoadOlder={() => ctl.loadOlder()}
-              onReEdit={(text) => {
-                ctl.setComposer(text);
-                requestAnimationFrame(focusComposer);
-              }}
-              footer={progress ? <p className="cv-chat-progress" role="status">{progress}</p> : null}
+              onLoadOlder={on.loadOlder}
+              onReEdit={on.reEdit}
+              footer={footer}
             />
           )}
         </div>

@@ -1,5 +1,5 @@
 // The history pane: the scope's sessions, search, paging and the manage dialog.
-import { useState } from "react";
+import { memo, useCallback, useState } from "react";
 import { Loader2, MoreHorizontal, Plus, Search } from "lucide-react";
 import { relativeTime } from "../foundation/display/time";
 import { Windowed } from "../foundation/display/windowed";
@@ -7,7 +7,7 @@ import { SessionMenu } from "./SessionMenu";
 import { sessionCountText, sessionTitle } from "./stream";
 import type { SessionSummary } from "./types";
 
-export function History({
+export const History = memo(function History({
   sessions,
   selectedId,
   search,
@@ -34,6 +34,7 @@ export function History({
 }) {
   const [menu, setMenu] = useState<{ id: string; anchor: HTMLElement } | null>(null);
   const menuSession = menu ? sessions.find((s) => s.id === menu.id) : undefined;
+  const toggleMenu = useCallback((id: string, anchor: HTMLElement) => setMenu((m) => (m?.id === id ? null : { id, anchor })), []);
   return (
     <aside className="cv-chat-history" aria-label="历史会话">
       <div className="cv-chat-history-head">
@@ -67,27 +68,14 @@ export function History({
             items={sessions}
             estimatePx={52}
             render={(s) => (
-              <li key={s.id} className="cv-chat-entry" aria-current={s.id === selectedId ? "true" : undefined}>
-                <button type="button" className="cv-chat-entry-main" onClick={() => onSelect(s.id)}>
-                  <span className="cv-chat-entry-title">{sessionTitle(s)}</span>
-                  <span className="cv-chat-entry-meta">
-                    {relativeTime(s.updatedAt)} · {sessionCountText(s)}
-                  </span>
-                </button>
-                <button
-                  type="button"
-                  className="cv-icon-btn cv-chat-entry-manage"
-                  title="重命名或删除"
-                  aria-label="重命名或删除"
-                  aria-expanded={menu?.id === s.id}
-                  onClick={(e) => {
-                    const anchor = e.currentTarget;
-                    setMenu((m) => (m?.id === s.id ? null : { id: s.id, anchor }));
-                  }}
-                >
-                  <MoreHorizontal size={16} aria-hidden="true" />
-                </button>
-              </li>
+              <SessionRow
+                key={s.id}
+                session={s}
+                current={s.id === selectedId}
+                menuOpen={menu?.id === s.id}
+                onSelect={onSelect}
+                onMenu={toggleMenu}
+              />
             )}
           />
         ) : (
@@ -112,4 +100,40 @@ export function History({
       ) : null}
     </aside>
   );
-}
+});
+
+/** One entry; a page of sessions coming in leaves the entries already shown alone. */
+const SessionRow = memo(function SessionRow({
+  session: s,
+  current,
+  menuOpen,
+  onSelect,
+  onMenu,
+}: {
+  session: SessionSummary;
+  current: boolean;
+  menuOpen: boolean;
+  onSelect: (id: string) => void;
+  onMenu: (id: string, anchor: HTMLElement) => void;
+}) {
+  return (
+    <li className="cv-chat-entry" aria-current={current ? "true" : undefined}>
+      <button type="button" className="cv-chat-entry-main" onClick={() => onSelect(s.id)}>
+        <span className="cv-chat-entry-title">{sessionTitle(s)}</span>
+        <span className="cv-chat-entry-meta">
+          {relativeTime(s.updatedAt)} · {sessionCountText(s)}
+        </span>
+      </button>
+      <button
+        type="button"
+        className="cv-icon-btn cv-chat-entry-manage"
+        title="重命名或删除"
+        aria-label="重命名或删除"
+        aria-expanded={menuOpen}
+        onClick={(e) => onMenu(s.id, e.currentTarget)}
+      >
+        <MoreHorizontal size={16} aria-hidden="true" />
+      </button>
+    </li>
+  );
+});

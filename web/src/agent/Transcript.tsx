@@ -113,7 +113,8 @@ export type TranscriptProps = {
   footer?: ReactNode;
 };
 
-export function Transcript(p: TranscriptProps) {
+/** Kept from rendering again while only the rest of the chat changes (the history pane paging in, typing). */
+export const Transcript = memo(function Transcript(p: TranscriptProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const content = useRef<HTMLDivElement>(null);
   const following = useRef(true);
@@ -265,4 +266,4 @@ export function Transcript(p: TranscriptProps) {
       ) : null}
     </FollowContext.Provider>
   );
-}
+});

@@ -186,11 +186,16 @@ describe("opening a scope", () => {
     const many = Array.from({ length: 14 }, (_, i) => summary("s" + i, 22 - i));
     const w = world({ sessions: many, transcripts: { s0: transcript("s0", []) } });
     const c = await open(w);
+    const items = c.getState().items;
     expect(c.moreSessions()).toBe(true);
     await c.loadMoreSessions();
     expect(w.calls).toContain("list before=s11");
     expect(c.getState().sessions).toHaveLength(14);
     expect(c.moreSessions()).toBe(false);
+    // The open chat stays as it was: no second read, no new stream.
+    expect(w.calls.filter((x) => x.startsWith("read "))).toEqual(["read s0"]);
+    expect(w.api.subscribe).toHaveBeenCalledTimes(1);
+    expect(c.getState().items).toBe(items);
   });
 
   test.each([

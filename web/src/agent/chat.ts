@@ -522,7 +522,7 @@ export class ChatController {
   }
 
   /** The entries the history pane shows. */
-  shownSessions(state = this.state): SessionSummary[] {
+  shownSessions(state: Pick<ChatState, "search" | "searchResults" | "sessions"> = this.state): SessionSummary[] {
     return state.search.trim() ? searchView(state.searchResults, state.sessions, state.search) : state.sessions;
   }
 

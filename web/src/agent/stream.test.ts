@@ -106,6 +106,9 @@ describe("merging a transcript read", () => {
 
   test("without events during the read the server's copy wins", () => {
     expect(mergeTranscript([it("a", "old")], [it("a", "new")], false)[0].text).toBe("new");
+    // An item the read did not change stays the same object (its row need not render again).
+    const same = it("a", "old");
+    expect(mergeTranscript([same], [it("a", "old")], false)[0]).toBe(same);
     expect(mergeTranscript([it("a", "old")], [it("a", "new")], true)[0].text).toBe("old");
   });
 });

@@ -97,8 +97,10 @@ export function mergeTranscript(shown: Item[], returned: Item[], eventsArrived: 
   const merged = returned.map((r) => {
     const s = shownById.get(r.id);
     if (!eventsArrived || !s) {
-      // The server's copy wins; keep the page-side mark that output was seen.
-      return s?.progressSeen ? { ...r, progressSeen: true } : r;
+      // The server's copy wins; keep the page-side mark that output was seen. An unchanged item
+      // keeps its object, so a re-read does not render the transcript again.
+      const next = s?.progressSeen ? { ...r, progressSeen: true } : r;
+      return s && JSON.stringify(s) === JSON.stringify(next) ? s : next;
     }
     if (s.streaming && (r.text ?? "").length > (s.text ?? "").length) return { ...s, text: r.text };
     return s;

@@ -116,8 +116,12 @@ describe("openStream", () => {
     vi.unstubAllGlobals();
   });
 
-  test("a refusing server is retried after 1, 2, 4, 8, 15, 15 s and never reported connected", async () => {
-    useFetch(async () => new Response('{"error":"unauthorized"}', { status: 401 }));
+  test.each([
+    ["a refusing server", () => new Response('{"error":"unauthorized"}', { status: 401 })],
+    // A plain answer (an old server, a proxy) is no stream: taking it for one would reopen it every second.
+    ["a JSON answer", () => new Response("[]", { status: 200, headers: { "Content-Type": "application/json" } })],
+  ])("%s is retried after 1, 2, 4, 8, 15, 15 s and never reported connected", async (_n, answer) => {
+    useFetch(async () => answer());
     const states: boolean[] = [];
     const stop = openStream("/api/stream", () => {}, (c) => states.push(c));
     await vi.advanceTimersByTimeAsync(1000 + 2000 + 4000 + 8000 + 15000 + 15000);

@@ -207,7 +207,7 @@ export function openStream(
           cache: "no-store",
           signal: controller.signal,
         });
-        if (!isSuccess(res.status) || !res.body) {
+        if (!isSuccess(res.status) || !res.body || /json/i.test(res.headers.get("Content-Type") ?? "")) {
           res.body?.cancel().catch(() => {});
           throw new Error("stream refused");
         }
