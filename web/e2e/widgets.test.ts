@@ -72,9 +72,9 @@ afterEach(async () => {
 
 type Mode = "demo" | "server";
 
-async function open(mode: Mode, path: string, opts: { dark?: boolean; narrow?: boolean } = {}) {
+async function open(mode: Mode, path: string, opts: { dark?: boolean; narrow?: boolean; short?: boolean } = {}) {
   page = await newPage(browser, { baseURL: pages.url });
-  await page.setViewportSize(opts.narrow ? { width: 390, height: 844 } : { width: 1440, height: 900 });
+  await page.setViewportSize(opts.narrow ? { width: 390, height: 844 } : { width: 1440, height: opts.short ? 500 : 900 });
   const storage: Record<string, string> = { "cv.theme": opts.dark ? "dark" : "light" };
   if (mode === "demo") storage["cv.active"] = "demo";
   else {
@@ -269,12 +269,21 @@ describe("the display-code frame", () => {
 });
 
 describe("board layout", () => {
-  test("cards in one row keep their own height instead of the tallest card's", async () => {
+  test("cards in one row keep their own height instead of the tallest card's, below the fold too", async () => {
+    // The tall card grows after its first draw, while the board is still out of view.
     board = () => [
       custom("short", `function Widget() { return <div style={{ height: 40 }}>短</div> }`),
-      custom("tall", `function Widget() { return <div style={{ height: 420 }}>长</div> }`),
+      custom(
+        "tall",
+        `function Widget() {
+          const [h, setH] = React.useState(40);
+          React.useEffect(() => { setTimeout(() => setH(420), 300) }, []);
+          return <div style={{ height: h }}>长</div>;
+        }`,
+      ),
     ];
-    await open("server", "/projects/" + PROJECT);
+    await open("server", "/projects/" + PROJECT, { short: true });
+    await expect.poll(() => frameEl("tall").evaluate((el) => el.getBoundingClientRect().top > innerHeight), { timeout: 15_000 }).toBe(true);
     await expect.poll(() => frameHeight("tall"), { timeout: 15_000 }).toBe(420);
     await expect.poll(() => frameHeight("short"), { timeout: 15_000 }).toBe(40);
     const box = (id: string) =>

@@ -29,5 +29,8 @@ function reportHeight() {
   post({ type: "widget-height", height: h });
 }
 new ResizeObserver(reportHeight).observe(rootEl);
+// A frame out of view gets no rendering updates, so the observer above stays silent until the
+// card is scrolled to; changes to the tree are seen either way.
+new MutationObserver(reportHeight).observe(rootEl, { childList: true, subtree: true, attributes: true, characterData: true });
 if (document.readyState === "complete") reportHeight();
 else window.addEventListener("load", reportHeight);
