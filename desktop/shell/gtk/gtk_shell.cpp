@@ -243,6 +243,12 @@ void GtkShell::Startup() {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(OnAutomationStarted), this);
   }
+#ifdef CORVANE_AUTOMATION
+  // CORVANE_BENCH_WEB_EXTENSIONS=<folder>: web process modules for the benchmarks' probes.
+  if (const char* dir = std::getenv("CORVANE_BENCH_WEB_EXTENSIONS"); dir && *dir) {
+    webkit_web_context_set_web_extensions_directory(context_, dir);
+  }
+#endif
 }
 
 void GtkShell::Quit() {

@@ -41,7 +41,8 @@ function watchScreen({ byPath }) {
 
 /**
  * The desktop window: one window per data set, a fresh document for each load. WebKit gives
- * the page no heap reading; the memory is the web processes' resident size.
+ * the page no heap reading: the bench's web process module reads it (0 when it is missing),
+ * shown beside the web processes' resident size.
  */
 async function windowEngine(standin) {
   const conn = connectionInit(standin);
@@ -65,7 +66,7 @@ async function windowEngine(standin) {
       if (walk.error) throw new Error(walk.error);
       const r = walk.value;
       await sleep(100);
-      return { first: r.firstPaint, task: r.longestTask, memory: w.rssKb() / 1024 };
+      return { first: r.firstPaint, task: r.longestTask, memory: (await w.jsHeapMb()) ?? 0, resident: w.rssKb() / 1024 };
     },
     close: () => w.close(),
   };
@@ -80,10 +81,11 @@ const screens = LIST_SCREENS.filter((s) => !only || only.includes(s.key));
 for (const engine of engines()) {
   const label = ENGINES[engine];
   const name = (screen, what) => `10,000-item screens, ${label}: ${screen.label}, ${what}`;
-  const heapName = engine === "window" ? "web process resident memory after scrolling" : "JavaScript heap after scrolling";
   const opened = [];
   let memBig = 0;
   let memDemo = 0;
+  let residentBig = 0;
+  let residentDemo = 0;
   try {
     const start = engine === "window" ? windowEngine : chromiumEngine;
     const [onBig, onDemo] = [await start(big.standin), await start(demo.standin)];
@@ -93,11 +95,13 @@ for (const engine of engines()) {
         const runs = await repeat(async () => {
           const b = await onBig.measure(screen);
           const d = await onDemo.measure(screen);
-          return { first: b.first, task: b.task, memory: b.memory, firstDemo: d.first, taskDemo: d.task, memoryDemo: d.memory };
+          return { first: b.first, task: b.task, memory: b.memory, firstDemo: d.first, taskDemo: d.task, memoryDemo: d.memory, resident: b.resident ?? 0, residentDemo: d.resident ?? 0 };
         });
         const m = medians(runs);
         memBig = Math.max(memBig, ...runs.map((r) => r.memory));
         memDemo = Math.max(memDemo, ...runs.map((r) => r.memoryDemo));
+        residentBig = Math.max(residentBig, ...runs.map((r) => r.resident));
+        residentDemo = Math.max(residentDemo, ...runs.map((r) => r.residentDemo));
         const baselineName = "same screen, the demo's data";
         figure({ name: name(screen, "navigation to first screenful"), value: m.first, unit: "ms", baseline: m.firstDemo, baselineName, max: FIRST_MS, target: `≤ ${FIRST_MS} ms` });
         figure({ name: name(screen, "longest task while scrolling to the end and back"), value: m.task, unit: "ms", baseline: m.taskDemo, baselineName, max: TASK_MS, target: `≤ ${TASK_MS} ms` });
@@ -115,13 +119,14 @@ for (const engine of engines()) {
   } finally {
     for (const o of opened) await o.close();
   }
-  const memName = `10,000-item screens, ${label}: ${heapName}, largest of the screens`;
-  if (memBig <= 0) pending(memName, "no screen was measured", engine === "window" ? "—" : `≤ ${HEAP_MB} MB`);
-  else if (engine === "window") {
+  const memName = `10,000-item screens, ${label}: JavaScript heap after scrolling, largest of the screens`;
+  const baselineName = "same screens, the demo's data";
+  if (memBig <= 0) pending(memName, engine === "window" ? "no heap reading from the window (is the bench's web process module built?)" : "no screen was measured", `≤ ${HEAP_MB} MB`);
+  else figure({ name: memName, value: memBig, unit: "MB", baseline: memDemo, baselineName, max: HEAP_MB, target: `≤ ${HEAP_MB} MB` });
+  if (engine === "window" && residentBig > 0) {
     // Resident memory holds far more than the heap (layers, fonts, caches): shown, not judged.
-    figure({ name: memName, value: memBig, unit: "MB", baseline: memDemo, baselineName: "same screens, the demo's data", target: "—" });
-    pending(`10,000-item screens, ${label}: JavaScript heap after scrolling`, "WebKit gives the page no heap reading", `≤ ${HEAP_MB} MB`);
-  } else figure({ name: memName, value: memBig, unit: "MB", baseline: memDemo, baselineName: "same screens, the demo's data", max: HEAP_MB, target: `≤ ${HEAP_MB} MB` });
+    figure({ name: `10,000-item screens, ${label}: web process resident memory after scrolling, largest of the screens`, value: residentBig, unit: "MB", baseline: residentDemo, baselineName, target: "—" });
+  }
 }
 await Promise.all([big.standin.close(), demo.standin.close()]);
 process.exit(failed ? 1 : 0);

@@ -56,6 +56,8 @@ export class HostWindow {
     const { home, env } = makeHome("corvane-bench-window-");
     w.home = home;
     env.CORVANE_BENCH_PAGES = PAGES;
+    // The web process module that reads the JavaScript heap (desktop/bench/heap_probe.cpp).
+    env.CORVANE_BENCH_WEB_EXTENSIONS = path.join(BIN, "../bench-extensions");
     // The page language Chromium runs with too; a bare "C" locale is no language tag.
     env.LANG = "zh_CN.UTF-8";
     delete env.LC_ALL;
@@ -125,6 +127,12 @@ export class HostWindow {
   /** CPU time the main threads of the web processes have used so far. */
   mainThreadMs() {
     return this.webProcesses().reduce((sum, pid) => sum + threadCpuMs(pid, pid), 0);
+  }
+
+  /** The top document's JavaScript heap in MB, or null when the probe module is not loaded. */
+  async jsHeapMb() {
+    const bytes = await this.evaluate(() => (typeof window.__cvJsHeap === "function" ? window.__cvJsHeap() : null));
+    return typeof bytes === "number" && bytes > 0 ? bytes / 2 ** 20 : null;
   }
 
   /** Resident memory of the web processes, in kB. */
