@@ -19,7 +19,6 @@ for (const [name, value] of themeVariables(payload.theme)) rootStyle.setProperty
 document.body.style.color = payload.theme.text;
 
 const rootEl = document.getElementById("root")!;
-startFrame(payload, rootEl, post);
 
 let lastHeight = 0;
 function reportHeight() {
@@ -30,7 +29,8 @@ function reportHeight() {
 }
 new ResizeObserver(reportHeight).observe(rootEl);
 // A frame out of view gets no rendering updates, so the observer above stays silent until the
-// card is scrolled to; changes to the tree are seen either way.
+// card is scrolled to; changes to the tree are seen either way, the first draw's too.
 new MutationObserver(reportHeight).observe(rootEl, { childList: true, subtree: true, attributes: true, characterData: true });
+startFrame(payload, rootEl, post);
 if (document.readyState === "complete") reportHeight();
 else window.addEventListener("load", reportHeight);
