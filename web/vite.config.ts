@@ -2,6 +2,7 @@ import { configDefaults, defineConfig } from "vitest/config";
 import type { Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import { displayRuntime, FRAME_ALIASES } from "./src/widgets/runtime/plugin.js";
+import { drawnConnectScreen } from "./src/foundation/connect/draw.js";
 
 // Code that runs inside the display-code frame is tested with the frame's component runtime.
 const FRAME_TESTS = "src/widgets/runtime/run.test.tsx";
@@ -39,7 +40,7 @@ const preloadFonts = (): Plugin => ({
 
 export default defineConfig({
   // displayRuntime: the display-code frame's script, built on its own and loaded on demand.
-  plugins: [react(), displayRuntime(), oneEntryScript(), preloadFonts()],
+  plugins: [react(), displayRuntime(), oneEntryScript(), preloadFonts(), drawnConnectScreen()],
   base: "/",
   build: {
     outDir: "dist",

@@ -18,7 +18,8 @@ describe("index.html", () => {
     expect(scripts).toHaveLength(1);
     expect(sheets).toHaveLength(1);
     expect([...scripts, ...sheets].every((u) => u.startsWith("/assets/"))).toBe(true);
-    expect(html).not.toMatch(/(src|href)="(https?:)?\/\//);
+    // Links a person follows (the drawn connect screen's) are no loads.
+    expect(html.replace(/<a\s[^>]*>/g, "<a>")).not.toMatch(/(src|href)="(https?:)?\/\//);
     expect(html).toContain('<div id="root"></div>');
   });
 

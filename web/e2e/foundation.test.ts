@@ -242,7 +242,8 @@ describe("routes without a connection", () => {
 
 test("the theme survives a reload", async () => {
   await open(pages.url, "/connect");
-  await page.locator("form.cv-cf").waitFor();
+  // React's screen, not the copy drawn in the document ahead of it.
+  await page.locator(".cv-connect-page:not([inert]) form.cv-cf").waitFor();
   const html = page.locator("html");
   const toDark = page.getByRole("button", { name: "切换到深色模式" });
   if ((await toDark.count()) === 0) await page.getByRole("button", { name: "切换到亮色模式" }).click();

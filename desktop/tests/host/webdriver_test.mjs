@@ -211,6 +211,52 @@ const checks = [
     assert(handles.length === 1, `${handles.length} windows`);
   }],
 
+  ["a first start paints the connect screen from the document; React's own takes its exact place", async () => {
+    const page = "#root > .cv-connect-page";
+    await waitFor("React's connect screen", () => run(`return !!document.querySelector(arguments[0] + ":not([inert]) form.cv-cf")`, page));
+    assert((await run(`return document.querySelectorAll(".cv-connect-page").length`)) === 1, "a drawn copy was left behind");
+    const code = Object.values(await wd("POST", s("/element"), { using: "css selector", value: ".cv-cf textarea" }))[0];
+    await wd("POST", s(`/element/${code}/value`), { text: "cv1:typed" });
+    await waitFor("the typed code", async () => (await run(`return document.querySelector(".cv-cf textarea").value`)) === "cv1:typed");
+    await wd("POST", s(`/element/${code}/clear`), {});
+    // Every element's box in document order; inside the chart, which draws only once measured,
+    // the chart's own box.
+    const boxes = `const [sel, done] = arguments;
+      document.fonts.ready.then(() => {
+        const out = [];
+        const walk = (el) => {
+          const r = el.getBoundingClientRect();
+          const chart = el.classList.contains("cv-tc");
+          out.push(el.tagName.toLowerCase() + "." + (chart ? "cv-tc" : el.getAttribute("class") || "") + " " + [r.x, r.y, r.width, r.height].join(","));
+          if (!chart) for (const c of el.children) if (c.tagName !== "STYLE") walk(c);
+        };
+        walk(document.querySelector(sel));
+        done(out);
+      });`;
+    const reacts = await runAsync(boxes, page);
+    await session.screenshot("window-connect-react.png");
+    // The same document without its script: what the window paints before any script runs.
+    try {
+      await runAsync(
+        `const done = arguments[0];
+         fetch("/").then((r) => r.text()).then((html) => {
+           document.open();
+           document.write(html.replace(/<script type="module"[^>]*><\\/script>/, ""));
+           document.close();
+           done(true);
+         }, (e) => done(String(e)));`,
+      );
+      await waitFor("the drawn copy", () => run(`return !!document.querySelector(arguments[0] + "[inert]")`, page));
+      const drawn = await runAsync(boxes, page);
+      await session.screenshot("window-connect-drawn.png");
+      const moved = drawn.filter((b, i) => b !== reacts[i]);
+      assert(drawn.length === reacts.length && moved.length === 0, `drawn copy differs: ${moved.slice(0, 5).join(" | ")}`);
+    } finally {
+      await wd("POST", s("/refresh"), {});
+      await waitFor("the page again", () => run(`return !!document.querySelector(arguments[0] + ":not([inert])")`, page));
+    }
+  }],
+
   ["navigations inside the page origin and reloads stay in the window", async () => {
     const loaded = () => run(`return document.readyState === "complete" && !!window.corvane && window.__stay !== 1`);
     await run(`location.href = "/settings?from=test"`);

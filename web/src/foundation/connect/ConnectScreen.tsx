@@ -9,6 +9,7 @@ import { ThemeButton } from "../frame/ThemeButton";
 import { DOWNLOADS, INSTALL_COMMAND, LINKS } from "./config";
 import { ConnectForm } from "./ConnectForm";
 import { SavedServers } from "./SavedServers";
+import { NARROW } from "./media";
 import { Showcase } from "./Showcase";
 import "./connect.css";
 
@@ -70,8 +71,6 @@ function Install() {
     </section>
   );
 }
-
-const NARROW = "(max-width: 760px)";
 
 export function ConnectScreen() {
   const [saved, setSaved] = useState(() => listConnections());

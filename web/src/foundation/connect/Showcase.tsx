@@ -10,9 +10,9 @@ import {
   toggleLabel,
 } from "./carousel";
 import { ShowcaseSparkline, ShowcaseTrendChart } from "../display/charts/showcase";
+import { REDUCED_MOTION as REDUCED } from "./media";
 import { CARDS, EVENT_ROWS, SERVER_ROWS, SPARK_FROM, showcaseSeries, type Series } from "./showcaseData";
 
-const REDUCED = "(prefers-reduced-motion: reduce)";
 
 function prefersReducedMotion(): boolean {
   return typeof window.matchMedia === "function" && window.matchMedia(REDUCED).matches;

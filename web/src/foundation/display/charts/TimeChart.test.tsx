@@ -48,6 +48,20 @@ describe("messages", () => {
     expect(container.querySelector(".cv-tc-legend")).toBeNull();
   });
 
+  test("before its first measurement a chart holds its legend and the plot's room, for either width", () => {
+    ro.restore();
+    ro = fakeResizeObserver(0);
+    const { container } = render(<TimeChart series={two} height={200} />);
+    expect(container.querySelector(".cv-tc-legend")).toHaveTextContent("请求错误");
+    const box = container.querySelector(".cv-tc") as HTMLElement;
+    expect(box.querySelector(".cv-tc-blank")).not.toBeNull();
+    expect([box.style.getPropertyValue("--cv-tc-high"), box.style.getPropertyValue("--cv-tc-low")]).toEqual(["200px", "148px"]);
+    expect(container.querySelector("svg")).toBeNull();
+    ro.resize(600);
+    expect(container.querySelector(".cv-tc-blank")).toBeNull();
+    expect(container.querySelector("svg")).toHaveAttribute("height", "200");
+  });
+
   test("narrow charts are at most 148 px high", () => {
     const { container } = render(<TimeChart series={two} height={200} />);
     expect(container.querySelector("svg")).toHaveAttribute("height", "200");

@@ -7,6 +7,7 @@ import {
   useRef,
   useState,
   useSyncExternalStore,
+  type CSSProperties,
   type KeyboardEvent,
   type PointerEvent as ReactPointerEvent,
 } from "react";
@@ -59,6 +60,24 @@ const hoverStore = (): HoverStore => valueStore<Hover | null>(null);
 
 const hoverIn = (h: Hover | null, context: string) => (h && h.context === context ? h.t : null);
 
+const ONE_SAMPLE_NOTE = "首个采样点 · 下次采集后显示趋势线";
+
+// Any width past the narrow layout's: only the legend and notes of this layout are used.
+const PLACEHOLDER_WIDTH = 480;
+
+function Legend({ series }: { series: { index: number; color: string; label: string }[] }) {
+  return (
+    <div className="cv-tc-legend">
+      {series.map((s) => (
+        <span key={s.index} className="cv-tc-legend-item">
+          <i className="cv-swatch" style={{ background: s.color }} />
+          {s.label}
+        </span>
+      ))}
+    </div>
+  );
+}
+
 export function TimeChart(props: TimeChartProps) {
   const {
     series,
@@ -85,6 +104,16 @@ export function TimeChart(props: TimeChartProps) {
   const model = useMemo(
     () => layoutChart({ series, kind, unit, height, width, from, to, timeLabel, showAxisUnit, formatValue, openFrom }),
     [series, kind, unit, height, width, from, to, timeLabel, showAxisUnit, formatValue, openFrom],
+  );
+  // Not measured yet (drawn ahead of the page's script, as on the connect screen): the legend
+  // and the plot's room as they will be, so the real chart takes the same place.
+  const unmeasured = width === 0 && props.width === undefined;
+  const placeholder = useMemo(
+    () =>
+      unmeasured
+        ? layoutChart({ series, kind, unit, height: wanted, width: PLACEHOLDER_WIDTH, from, to, timeLabel, showAxisUnit, formatValue, openFrom })
+        : null,
+    [unmeasured, series, kind, unit, wanted, from, to, timeLabel, showAxisUnit, formatValue, openFrom],
   );
 
   // The hover belongs to the layout it was made in; a new width, span, bucket or unit drops it.
@@ -228,16 +257,7 @@ export function TimeChart(props: TimeChartProps) {
           )}
         </>
       ),
-      legend: (
-        <div className="cv-tc-legend">
-          {model.series.map((s) => (
-            <span key={s.index} className="cv-tc-legend-item">
-              <i className="cv-swatch" style={{ background: s.color }} />
-              {s.label}
-            </span>
-          ))}
-        </div>
-      ),
+      legend: <Legend series={model.series} />,
       lines: (
         <>
           {model.series.map((s) =>
@@ -258,6 +278,20 @@ export function TimeChart(props: TimeChartProps) {
     };
   }, [model, uid]);
 
+  if (!model && placeholder) {
+    return (
+      <div
+        ref={ref}
+        className={"cv-tc cv-tc-unmeasured" + (props.className ? " " + props.className : "")}
+        style={{ "--cv-tc-high": wanted + "px", "--cv-tc-low": Math.min(148, wanted) + "px" } as CSSProperties}
+      >
+        {placeholder.oneSampleEach ? <div className="cv-tc-note">{ONE_SAMPLE_NOTE}</div> : null}
+        {placeholder.series.length > 1 && showLegend ? <Legend series={placeholder.series} /> : null}
+        <div className="cv-tc-plot cv-tc-blank" />
+      </div>
+    );
+  }
+
   if (!model) {
     return (
       <div ref={ref} className={"cv-tc" + (props.className ? " " + props.className : "")}>
@@ -277,7 +311,7 @@ export function TimeChart(props: TimeChartProps) {
 
   return (
     <div ref={ref} className={"cv-tc" + (props.className ? " " + props.className : "")}>
-      {model.oneSampleEach ? <div className="cv-tc-note">首个采样点 · 下次采集后显示趋势线</div> : null}
+      {model.oneSampleEach ? <div className="cv-tc-note">{ONE_SAMPLE_NOTE}</div> : null}
       {several && showLegend ? layers?.legend : null}
       <div className="cv-tc-plot" tabIndex={0} ref={setPlotEl} {...handlers}>
         <svg
