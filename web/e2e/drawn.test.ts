@@ -105,7 +105,8 @@ describe("the connect screen drawn in the document", () => {
     expect(await page.locator(".cv-connect-page").count()).toBe(1);
     // The same theme, colours and order as React's own.
     expect(await look(REACTS)).toEqual(drawn);
-    expect(await boxes(REACTS)).toEqual(before);
+    // React's screen settles (fonts, the chart's first measurement) into the drawn copy's boxes.
+    await expect.poll(() => boxes(REACTS)).toEqual(before);
   });
 
   test("the drawn copy takes no typing; React's takes it and submits", async () => {
