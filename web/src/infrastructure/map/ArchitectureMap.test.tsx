@@ -57,6 +57,30 @@ describe("project map", () => {
     expect(server.sent("GET", "/api/repository-links")).toHaveLength(1);
   });
 
+  test("wires keep their ends and labels as text, whatever characters they hold; a frame without readings says so", () => {
+    const odd = [
+      { id: 'a"<b>&x', kind: "backend", name: "甲", serverId: "bare" },
+      { id: "b'y", kind: "database", name: "乙" },
+      { id: "c", kind: "frontend", name: "丙" },
+    ];
+    const links = [
+      { from: 'a"<b>&x', to: "b'y", label: '读 <img src=x onerror="alert(1)"> & 写' },
+      { from: "c", to: 'a"<b>&x' },
+    ];
+    const topology = { groups: [{ name: "项目", resource_ids: odd.map((r) => r.id) }], links };
+    renderAt(<ArchitectureMap mode="project" projectId="p1" resources={odd} topology={topology} servers={[{ id: "bare", name: "裸机" }]} />);
+    const wires = [...document.querySelectorAll(".cv-map-wire")];
+    expect(wires.map((w) => [w.getAttribute("data-from"), w.getAttribute("data-to"), w.querySelector("title")?.textContent ?? null])).toEqual([
+      ['a"<b>&x', "b'y", '读 <img src=x onerror="alert(1)"> & 写'],
+      ["c", 'a"<b>&x', null],
+    ]);
+    expect(document.querySelector(".cv-map-wires img")).toBeNull();
+    for (const w of wires) expect(w.getAttribute("d")).toMatch(/^M[\d. CLQ-]+$/);
+    const frame = document.querySelector('[data-frame="bare"]') as HTMLElement;
+    expect(within(frame).getByText("裸机")).toBeInTheDocument();
+    expect(within(frame).getByText("未采集")).toBeInTheDocument();
+  });
+
   test("a server frame with readings opens the server's monitor", async () => {
     fakeServer({
       "GET /api/repository-links": [],

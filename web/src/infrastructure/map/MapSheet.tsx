@@ -291,16 +291,28 @@ export const MapSheet = memo(function MapSheet({
             ))}
         </svg>
       ) : null}
-      {layout.frames.map((f) => (
-        <div
-          key={f.key}
-          className={`cv-map-frame cv-map-frame-${f.kind}${f.outline ? " cv-map-frame-stepped" : ""}`}
-          data-frame={f.ref}
-          style={{ left: f.x, top: f.y, width: f.w, height: f.h }}
-        >
-          {frameHead(f, frames.get(f.key) ?? { key: f.key, title: "", readings: null }, serverButtons && f.kind === "server", icons)}
-        </div>
-      ))}
+      {layout.frames.map((f) => {
+        const view = frames.get(f.key) ?? { key: f.key, title: "", readings: null };
+        // Most frames are a server without readings: the frame is its own header then.
+        const bare = f.kind !== "provider" && !view.readings;
+        return (
+          <div
+            key={f.key}
+            className={`cv-map-frame cv-map-frame-${f.kind}${f.outline ? " cv-map-frame-stepped" : ""}${bare ? " cv-map-frame-bare" : ""}`}
+            data-frame={f.ref}
+            style={{ left: f.x, top: f.y, width: f.w, height: f.h }}
+          >
+            {bare ? (
+              <>
+                <span className="cv-map-frame-title">{view.title}</span>
+                <span className="cv-map-frame-none">未采集</span>
+              </>
+            ) : (
+              frameHead(f, view, serverButtons && f.kind === "server", icons)
+            )}
+          </div>
+        );
+      })}
       <svg className="cv-map-wires" width={layout.width} height={layout.height}>
         <defs>
           <marker id={arrow} viewBox="0 0 8 8" refX="7" refY="4" markerWidth="6" markerHeight="6" orient="auto">
@@ -311,11 +323,9 @@ export const MapSheet = memo(function MapSheet({
           </marker>
         </defs>
         {/* The arrow head is inherited from the group; wires between marked cards come last, on top. */}
-        <g markerEnd={`url(#${arrow})`}>{plain.map(wire)}</g>
+        <g markerEnd={`url(#${arrow})`} dangerouslySetInnerHTML={{ __html: wiresMarkup(plain) }} />
         {marked.length ? (
-          <g className="cv-map-wires-hot" markerEnd={`url(#${arrowHot})`}>
-            {marked.map(wire)}
-          </g>
+          <g className="cv-map-wires-hot" markerEnd={`url(#${arrowHot})`} dangerouslySetInnerHTML={{ __html: wiresMarkup(marked) }} />
         ) : null}
       </svg>
       {layout.nodes.map((n) => {
@@ -326,12 +336,17 @@ export const MapSheet = memo(function MapSheet({
   );
 });
 
-function wire(e: PlacedEdge) {
-  const key = e.from + "→" + e.to;
-  if (!e.label) return <path key={key} d={e.d} className="cv-map-wire" data-from={e.from} data-to={e.to} />;
-  return (
-    <path key={key} d={e.d} className="cv-map-wire" data-from={e.from} data-to={e.to}>
-      <title>{e.label}</title>
-    </path>
-  );
+const ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
+const UNSAFE = /[&<>"']/;
+const escapeMarkup = (text: string) => (UNSAFE.test(text) ? text.replace(/[&<>"']/g, (c) => ESCAPES[c]) : text);
+
+// Wires are hundreds of plain paths that only change with the layout or the marks: written
+// as one piece of markup, they cost the renderer one element instead of one per wire.
+function wiresMarkup(edges: readonly PlacedEdge[]): string {
+  let out = "";
+  for (const e of edges) {
+    out += `<path d="${escapeMarkup(e.d)}" class="cv-map-wire" data-from="${escapeMarkup(e.from)}" data-to="${escapeMarkup(e.to)}"`;
+    out += e.label ? `><title>${escapeMarkup(e.label)}</title></path>` : "/>";
+  }
+  return out;
 }

@@ -80,13 +80,20 @@ export function cardViews(graph: MapGraph, layout: MapLayout, ctx: MapContext): 
 
 export function frameViews(layout: MapLayout, ctx: MapContext): Map<string, FrameView> {
   const out = new Map<string, FrameView>();
+  // A server split into a frame per node has the same title and readings in each of them.
+  const byServer = new Map<string, Pick<FrameView, "title" | "readings">>();
   for (const f of layout.frames) {
     if (f.kind === "provider") {
       out.set(f.key, { key: f.key, title: "", readings: null, kind: f.ref.split(":")[0] });
       continue;
     }
-    const server = ctx.servers.find((s) => s && s.id === f.ref);
-    out.set(f.key, { key: f.key, title: serverTitle(server), readings: serverReadings(f.ref, ctx.samples, ctx.servers) });
+    let head = byServer.get(f.ref);
+    if (!head) {
+      const server = ctx.servers.find((s) => s && s.id === f.ref);
+      head = { title: serverTitle(server), readings: serverReadings(f.ref, ctx.samples, ctx.servers) };
+      byServer.set(f.ref, head);
+    }
+    out.set(f.key, { key: f.key, ...head });
   }
   return out;
 }
