@@ -192,6 +192,33 @@ describe("useLiveStream", () => {
     unmount();
   });
 
+  test("held live readings spare the project only while the page is shown, following it as it hides and returns", async () => {
+    const setShown = (state: "visible" | "hidden") => {
+      Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    };
+    queryClient.setQueryData(["live-project", "p1"], { total: 1 });
+    const { unmount } = renderHook(() => useLiveStream());
+    try {
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      const slowKeys = async () => {
+        invalidated = [];
+        emit({ type: "metrics", data: { projectId: "p1" } });
+        await act(() => vi.advanceTimersByTimeAsync(5000));
+        return invalidated.map((i) => i.key);
+      };
+      expect(await slowKeys()).toEqual([["overview"]]);
+      setShown("hidden");
+      expect(await slowKeys()).toEqual([["overview"], ["project", "p1"]]);
+      setShown("visible");
+      expect(await slowKeys()).toEqual([["overview"]]);
+    } finally {
+      unmount();
+      Reflect.deleteProperty(document, "visibilityState");
+      queryClient.removeQueries({ queryKey: ["live-project"] });
+    }
+  });
+
   test("leaving the frame stops the stream and the pending batch", async () => {
     const { unmount } = renderHook(() => useLiveStream());
     await act(() => vi.advanceTimersByTimeAsync(0));

@@ -72,13 +72,10 @@ const plain = (key: QueryKey) => key.length === 2 && typeof key[0] === "string" 
 const ALONE = Symbol("alone");
 const OTHER = Symbol("other");
 
-function slotOf(held: Map<unknown, Map<unknown, QueryKey>>, key: QueryKey, make: boolean) {
-  const named = typeof key[0] === "string" && (key.length === 1 || (key.length === 2 && typeof key[1] === "string"));
-  const group = named ? key[0] : OTHER;
-  let ids = held.get(group);
-  if (!ids && make) held.set(group, (ids = new Map()));
-  return { ids, id: named ? (key.length === 1 ? ALONE : key[1]) : JSON.stringify(key) };
-}
+// Read apart rather than returned together: this runs several times an event, and allocates nothing.
+const named = (key: QueryKey) => typeof key[0] === "string" && (key.length === 1 || (key.length === 2 && typeof key[1] === "string"));
+const groupOf = (key: QueryKey) => (named(key) ? key[0] : OTHER);
+const idOf = (key: QueryKey) => (named(key) ? (key.length === 1 ? ALONE : key[1]) : JSON.stringify(key));
 
 /** Collects keys and flushes them all once, `delay` ms after the first one arrived. */
 export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void): Batcher {
@@ -86,9 +83,12 @@ export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void):
   let timer: ReturnType<typeof setTimeout> | undefined;
   return {
     add(key) {
-      const { ids, id } = slotOf(held, key, true);
-      if (ids!.has(id)) return;
-      ids!.set(id, key);
+      const group = groupOf(key);
+      let ids = held.get(group);
+      if (!ids) held.set(group, (ids = new Map()));
+      const id = idOf(key);
+      if (ids.has(id)) return;
+      ids.set(id, key);
       if (timer === undefined) {
         timer = setTimeout(() => {
           timer = undefined;
@@ -100,10 +100,7 @@ export function createBatcher(delay: number, flush: (keys: QueryKey[]) => void):
     },
     // A window left empty still ends on time, with nothing to flush.
     drop(keys) {
-      for (const key of keys) {
-        const { ids, id } = slotOf(held, key, false);
-        ids?.delete(id);
-      }
+      for (const key of keys) held.get(groupOf(key))?.delete(idOf(key));
     },
     cancel() {
       clearTimeout(timer);
@@ -122,7 +119,21 @@ function invalidateAll(keys: QueryKey[]): void {
 // live under exactly [name, id]; a key without an id finds none, and the event refreshes more.
 // Plain JSON is the cache's own hash of a key of two texts, without its per-value replacer.
 function hasCachedData(key: QueryKey): boolean {
-  return queryClient.getQueryCache().get(plain(key) ? JSON.stringify(key) : hashKey(key))?.state.data !== undefined;
+  return queryClient.getQueryCache().get(plain(key) ? plainHash(key[0] as string, key[1] as string) : hashKey(key))?.state.data !== undefined;
+}
+
+// The few keys a flood asks about, each hashed once; a stream of ever new ids cannot grow this without end.
+const hashes = new Map<string, Map<string, string>>();
+const HASHES_PER_NAME = 4096;
+function plainHash(name: string, id: string): string {
+  let ids = hashes.get(name);
+  if (!ids) hashes.set(name, (ids = new Map()));
+  let hash = ids.get(id);
+  if (hash === undefined) {
+    if (ids.size >= HASHES_PER_NAME) ids.clear();
+    ids.set(id, (hash = JSON.stringify([name, id])));
+  }
+  return hash;
 }
 
 /** Runs the "/api/stream" reader while the frame is mounted and refreshes what its events touch. */
@@ -137,12 +148,18 @@ export function useLiveStream(open?: (path: string) => void): { connected: boole
       slow.drop(keys);
       invalidateAll(keys);
     });
+    // One context for every event, its visibility kept by the document's own event.
+    const ctx: LiveContext = { hasData: hasCachedData, visible: document.visibilityState === "visible" };
+    const onVisibility = () => {
+      ctx.visible = document.visibilityState === "visible";
+    };
+    document.addEventListener("visibilitychange", onVisibility);
     const stop = openStream(
       "/api/stream",
       (msg) => {
         const ev = toLiveEvent(msg);
         if (!ev) return;
-        const fx = liveEffects(ev, { hasData: hasCachedData, visible: document.visibilityState === "visible" });
+        const fx = liveEffects(ev, ctx);
         fx.slow.forEach((k) => slow.add(k));
         fx.fast.forEach((k) => fast.add(k));
         if (fx.notice !== undefined) {
@@ -155,6 +172,7 @@ export function useLiveStream(open?: (path: string) => void): { connected: boole
     );
     return () => {
       stop();
+      document.removeEventListener("visibilitychange", onVisibility);
       slow.cancel();
       fast.cancel();
     };

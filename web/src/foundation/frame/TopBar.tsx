@@ -7,6 +7,24 @@ import { ConnectionIndicator } from "./ConnectionIndicator";
 import { Logo } from "./Logo";
 import { ThemeButton } from "./ThemeButton";
 
+// Its own component: every refetch starts and stops the spin, and only this button redraws for it.
+function RefreshButton({ projectId, range }: { projectId: string | null; range: string }) {
+  const client = useQueryClient();
+  const fetching = useIsFetching({ queryKey: projectId ? ["project", projectId, range] : ["overview"] }) > 0;
+  return (
+    <button
+      type="button"
+      className="cv-icon-btn cv-topbar-refresh"
+      aria-label="刷新数据"
+      title="刷新数据"
+      aria-busy={fetching || undefined}
+      onClick={() => void client.invalidateQueries()}
+    >
+      <RefreshCw size={18} aria-hidden="true" className={fetching ? "cv-spin" : undefined} />
+    </button>
+  );
+}
+
 export function TopBar({
   connection,
   connected,
@@ -28,9 +46,6 @@ export function TopBar({
   onAgent: () => void;
   NewProjectButton?: ComponentType;
 }) {
-  const client = useQueryClient();
-  const fetching = useIsFetching({ queryKey: projectId ? ["project", projectId, range] : ["overview"] }) > 0;
-
   return (
     <header className="cv-topbar">
       <Link to="/" className="cv-topbar-brand">
@@ -41,16 +56,7 @@ export function TopBar({
       </Link>
       <ConnectionIndicator connection={connection} connected={connected} />
       <div className="cv-topbar-spacer" />
-      <button
-        type="button"
-        className="cv-icon-btn cv-topbar-refresh"
-        aria-label="刷新数据"
-        title="刷新数据"
-        aria-busy={fetching || undefined}
-        onClick={() => void client.invalidateQueries()}
-      >
-        <RefreshCw size={18} aria-hidden="true" className={fetching ? "cv-spin" : undefined} />
-      </button>
+      <RefreshButton projectId={projectId} range={range} />
       <ThemeButton />
       <Link to="/settings" className="cv-icon-btn cv-topbar-settings" aria-label="设置" title="设置">
         <Settings size={18} aria-hidden="true" />

@@ -1,6 +1,7 @@
 // Aggregation behind the usage chart: the server's buckets grouped by project, the counter
 // series summed into lines, and the linked choice of a project or a bucket.
 
+import { r2 } from "../../foundation/display/charts/chartLayout";
 import { usageTrend } from "../../widgets/runtime/ctx";
 import type { ProjectSummary } from "../types";
 import { bucketStart, type BucketWindow } from "./format";
@@ -277,7 +278,8 @@ export function lineValueAt(points: readonly Sample[], b: BucketWindow, bucket: 
 /** Smooth path through points: each segment leaves and enters its ends flat. */
 export function smoothPath(pts: readonly { x: number; y: number }[]): string {
   if (!pts.length) return "";
-  const f = (n: number) => Number(n.toFixed(2));
+  // Rounded as the time chart rounds, without making and reading a text for each of thousands of numbers.
+  const f = r2;
   let d = `M${f(pts[0].x)},${f(pts[0].y)}`;
   for (let k = 1; k < pts.length; k++) {
     const a = pts[k - 1];

@@ -7,7 +7,8 @@ const DAY = 86_400;
 const UTC8 = 28_800;
 
 const round6 = (n: number) => Math.round(n * 1e6) / 1e6;
-const r2 = (n: number) => Math.round(n * 100) / 100;
+/** A pixel coordinate to hundredths. */
+export const r2 = (n: number) => Math.round(n * 100) / 100;
 
 /** Start of the UTC+8 day that holds `t`, in Unix seconds. */
 export const dayStartUTC8 = (t: number) => Math.floor((t + UTC8) / DAY) * DAY - UTC8;
