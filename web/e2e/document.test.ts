@@ -23,6 +23,15 @@ describe("index.html", () => {
     expect(html).toContain('<div id="root"></div>');
   });
 
+  test("names the entry and its runtime only after the drawn connect screen is placed", async () => {
+    const html = await (await fetch(pages.url + "/")).text();
+    const placed = html.indexOf('getElementById("root").appendChild(page)');
+    expect(placed).toBeGreaterThan(0);
+    const entry = [...html.matchAll(/<(script type="module"|link rel="modulepreload")[^>]*>/g)].map((m) => m.index);
+    expect(entry).toHaveLength(2);
+    expect(entry.every((at) => at > placed)).toBe(true);
+  });
+
   test("preloads the Latin faces the connect screen draws with, each fetched once", async () => {
     const html = await (await fetch(pages.url + "/")).text();
     const fonts = [...html.matchAll(/<link[^>]*rel="preload"[^>]*as="font"[^>]*href="([^"]+)"/g)].map((m) => m[1]);

@@ -12,6 +12,10 @@ type OutputChunk = Rollup.OutputChunk;
 const ENTRY = "src/foundation/connect/drawn.tsx";
 const NO_STYLES = "\0cv-no-styles";
 const ROOT_DIV = '<div id="root"></div>';
+// The entry's tags. Left in the head, WebKit parses the entry before the copy is placed and
+// runs it before the copy's first frame (about 40 ms of that first paint); after the copy, the
+// screen paints first and React follows.
+const ENTRY_TAGS = /[ \t]*(?:<script type="module"[^>]*><\/script>|<link rel="modulepreload"[^>]*>)\n?/g;
 
 // Mirrors what the page decides before its first render: no saved or active connection (the
 // connection store's keys), the start address itself (no demo switch, login ticket or notice),
@@ -277,10 +281,12 @@ export function drawnConnectScreen(): Plugin {
       // they leave with it once the chunk's are in.
       const styles = screenStyles(ctx.bundle ?? {}, page + darkButton, html);
       const drawn = page.replace(/^(<[^>]*>)/, (open) => `${open}<style>${styles}</style>`);
-      return html.replace(
+      const entry = (html.match(ENTRY_TAGS) ?? []).map((tag) => tag.trim());
+      if (!entry.some((tag) => tag.startsWith("<script"))) throw new Error("index.html: no entry script to place after the connect screen");
+      return html.replace(ENTRY_TAGS, "").replace(
         ROOT_DIV,
         `${ROOT_DIV}\n    <template id="cv-drawn">${drawn}</template>` +
-          `<template id="cv-drawn-dark">${darkButton}</template>\n    <script>${PLACE_SCRIPT}</script>`,
+          `<template id="cv-drawn-dark">${darkButton}</template>\n    <script>${PLACE_SCRIPT}</script>\n    ${entry.join("\n    ")}`,
       );
     },
   };
