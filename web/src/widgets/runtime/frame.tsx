@@ -21,9 +21,22 @@ document.body.style.color = payload.theme.text;
 const rootEl = document.getElementById("root")!;
 
 let lastHeight = 0;
+// While a frame out of view is still loading, its drawn tree can measure 0 and nothing tells it
+// when layout has caught up: it looks again for a few seconds.
+let retries = 0;
+let retry: ReturnType<typeof setTimeout> | undefined;
 function reportHeight() {
   const h = rootEl.scrollHeight;
-  if (!h || h === lastHeight) return;
+  if (!h) {
+    if (rootEl.firstChild && retry === undefined && retries++ < 100) {
+      retry = setTimeout(() => {
+        retry = undefined;
+        reportHeight();
+      }, 50);
+    }
+    return;
+  }
+  if (h === lastHeight) return;
   lastHeight = h;
   post({ type: "widget-height", height: h });
 }
