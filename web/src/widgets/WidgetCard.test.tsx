@@ -28,11 +28,7 @@ vi.mock("../foundation/api/request", async (importOriginal) => {
     },
   };
 });
-// The frame's runtime is a separate build; here an empty script stands in for it.
-vi.mock("./runtime/loader", () => ({
-  loadRuntime: () => Promise.resolve({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
-  loadedRuntime: () => ({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
-}));
+vi.mock("./runtime/loader", () => import("./runtime/loaderStandIn"));
 // The architecture map has its own tests; a marker is enough here.
 vi.mock("../infrastructure/map", () => ({
   ArchitectureMap: (p: { resources?: unknown[] }) => <div data-testid="map">{(p.resources ?? []).length} 个资源</div>,

@@ -4,11 +4,7 @@ import { clearNotices, currentNotices } from "../../foundation/display/notices";
 import { DisplayCodeFrame } from "./DisplayCodeFrame";
 import { readSafeMode, resetSafeMode } from "./safeMode";
 
-// The frame's runtime is a separate build; an empty script stands in for it here.
-vi.mock("./loader", () => ({
-  loadRuntime: () => Promise.resolve({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
-  loadedRuntime: () => ({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
-}));
+vi.mock("./loader", () => import("./loaderStandIn"));
 
 afterEach(() => {
   cleanup();

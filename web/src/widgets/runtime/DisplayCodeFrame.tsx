@@ -36,18 +36,37 @@ export type DisplayCodeFrameProps = {
 
 const LOAD_FAILED = "组件运行环境加载失败：";
 
+// Frames waiting for the runtime. They hear of it through one store, so every frame of a board
+// is drawn in the task the runtime arrives in, not in a render scheduled after it.
+const waiting = new Set<() => void>();
+let watched: Promise<Runtime> | null = null;
+function onRuntime(listener: () => void) {
+  waiting.add(listener);
+  if (!loadedRuntime()) {
+    const pending = loadRuntime();
+    if (pending !== watched) {
+      watched = pending;
+      const tell = () => {
+        if (watched === pending) watched = null;
+        for (const l of [...waiting]) l();
+      };
+      pending.then(tell, tell);
+    }
+  }
+  return () => {
+    waiting.delete(listener);
+  };
+}
+
 function useRuntime(): { runtime: Runtime | null; error: string | null } {
-  const [runtime, setRuntime] = useState<Runtime | null>(loadedRuntime);
+  const runtime = useSyncExternalStore(onRuntime, loadedRuntime);
   const [error, setError] = useState<string | null>(null);
   // Asked for from the first render: the effect below would wait for a painted frame first.
   const pending = runtime || error ? null : loadRuntime();
   useEffect(() => {
     if (!pending) return;
     let live = true;
-    pending.then(
-      (r) => live && setRuntime(r),
-      (err) => live && setError(LOAD_FAILED + errorMessage(err)),
-    );
+    pending.catch((err) => live && setError(LOAD_FAILED + errorMessage(err)));
     return () => {
       live = false;
     };

@@ -2,10 +2,7 @@ import { act } from "@testing-library/react";
 import { afterEach, expect, test, vi } from "vitest";
 import { mountCustomWidgets, mountPlainWidgets } from "./bench";
 
-vi.mock("./loader", () => ({
-  loadRuntime: () => Promise.resolve({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
-  loadedRuntime: () => ({ script: "", css: "", prepare: (code: string) => ({ ok: true, js: code }) }),
-}));
+vi.mock("./loader", () => import("./loaderStandIn"));
 
 afterEach(() => {
   document.body.innerHTML = "";
