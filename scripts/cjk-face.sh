@@ -3,7 +3,7 @@
 # the connect screen's drawn copy, cut from the system's Noto Sans CJK SC (same glyphs, so text
 # outside the subset falls through to that face unchanged). Run after the connect screen's text
 # changes; the connect screen's unit tests say when it is due.
-# Needs python3-fonttools, python3-brotli and fonts-noto-cjk.
+# Needs python3-fonttools, python3-brotli and fonts-noto-cjk (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 NOTO=/usr/share/fonts/opentype/noto
