@@ -3,9 +3,15 @@
 # the connect screen's drawn copy, cut from the system's Noto Sans CJK SC (same glyphs, so text
 # outside the subset falls through to that face unchanged). Run after the connect screen's text
 # changes; the connect screen's unit tests say when it is due.
-# Needs python3-fonttools, python3-brotli and fonts-noto-cjk (scripts/setup.sh).
+# Needs fonts-noto-cjk (scripts/setup.sh) and the font tools, installed here: nothing else uses them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools=()
+for p in python3-fonttools python3-brotli; do dpkg -s "$p" >/dev/null 2>&1 || tools+=("$p"); done
+if ((${#tools[@]})); then
+  SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
+  $SUDO apt-get install -y -qq --no-install-recommends "${tools[@]}" >/dev/null
+fi
 NOTO=/usr/share/fonts/opentype/noto
 OUT=web/public/fonts
 (cd web && npm run build >/dev/null)

@@ -11,7 +11,6 @@ PACKAGES=(
   clang libclang-rt-14-dev
   chromium xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk dbus-x11
   dbus python3-dbusmock libglib2.0-bin desktop-file-utils appstream dpkg-dev fakeroot file
-  python3-fonttools python3-brotli
 )
 
 missing=()
