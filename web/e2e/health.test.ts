@@ -115,6 +115,16 @@ describe("health wall (demo)", () => {
     // And the map previews the other way: a card of 灵犀写作 highlights its traffic row.
     await wall().locator('.cv-map-card[data-node="res_l4"]').hover();
     await expect.poll(() => traffic.locator("a[data-highlight]").textContent()).toContain("灵犀写作");
+
+    // A server card opens its page inside the app: the document lives on, and back returns to the wall.
+    await page.evaluate(() => ((window as unknown as { kept: boolean }).kept = true));
+    await hk.click();
+    await page.waitForURL(pages.url + "/servers/srv_hk1");
+    await page.goBack();
+    await waitForWall();
+    await map.getByRole("link", { name: "返回总控台" }).click();
+    await page.waitForURL(pages.url + "/");
+    await expect.poll(() => page.evaluate(() => (window as unknown as { kept?: boolean }).kept)).toBe(true);
   });
 
   test.each([

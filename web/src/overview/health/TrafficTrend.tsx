@@ -1,5 +1,4 @@
 import { useMemo } from "react";
-import { Link } from "react-router";
 import { Activity } from "lucide-react";
 import { Skeleton } from "../../foundation/display/skeleton";
 import { TimeChart } from "../../infrastructure/charts";
@@ -17,6 +16,7 @@ export type TrafficTrendProps = {
   onHighlight: (ids: string[] | null) => void;
 };
 
+/** Its links are plain anchors, followed inside the page by the wall that holds it. */
 export function TrafficTrend({ projects, loading, failed, now, highlighted, onHighlight }: TrafficTrendProps) {
   const to = Math.floor(now / 1000);
   const series = useMemo(
@@ -54,8 +54,8 @@ export function TrafficTrend({ projects, loading, failed, now, highlighted, onHi
         <ul className="cv-hw-traffic-list">
           {projects.map((p) => (
             <li key={p.id}>
-              <Link
-                to={"/projects/" + encodeURIComponent(p.id)}
+              <a
+                href={"/projects/" + encodeURIComponent(p.id)}
                 title={p.name + " · 查看项目详情"}
                 data-highlight={highlighted?.includes(p.id) || undefined}
                 onPointerEnter={(e) => e.pointerType !== "touch" && onHighlight([p.id])}
@@ -66,7 +66,7 @@ export function TrafficTrend({ projects, loading, failed, now, highlighted, onHi
                 <i className="cv-hw-dot" style={{ background: p.color }} />
                 <span className="cv-hw-traffic-name">{p.name}</span>
                 <b className="cv-num">{byteUnitValue(p.total, "MB")}</b>
-              </Link>
+              </a>
             </li>
           ))}
         </ul>
