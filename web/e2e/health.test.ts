@@ -138,6 +138,23 @@ describe("health wall (demo)", () => {
     await expect.poll(() => page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
   });
 
+  test("the traffic chart keeps to the width of its card as the window narrows and widens", async () => {
+    await open("/health");
+    await waitForWall();
+    const traffic = wall().locator(".cv-hw-traffic");
+    const fits = () =>
+      traffic.evaluate((card) => {
+        const svg = card.querySelector(".cv-tc svg:not(.cv-tc-hover)");
+        const room = card.clientWidth - parseFloat(getComputedStyle(card).paddingLeft) - parseFloat(getComputedStyle(card).paddingRight);
+        return svg ? Math.abs(Number(svg.getAttribute("width")) - Math.floor(room)) <= 1 : false;
+      });
+    await expect.poll(fits).toBe(true);
+    for (const width of [900, 1600]) {
+      await page.setViewportSize({ width, height: 960 });
+      await expect.poll(fits).toBe(true);
+    }
+  });
+
   test("the hour still being counted is drawn dashed and marked 统计中, not as a fall", async () => {
     // Half past: the current hour holds half an hour of traffic.
     const at = new Date();

@@ -1,11 +1,21 @@
 import { useMemo } from "react";
 import { Activity } from "lucide-react";
+import { useElementWidth } from "../../foundation/display/charts/useWidth";
 import { Skeleton } from "../../foundation/display/skeleton";
-import { TimeChart } from "../../infrastructure/charts";
+import { TimeChart, type TimeChartProps } from "../../infrastructure/charts";
 import { byteUnitValue } from "../usage/format";
 import { shownColor, type TrafficProject } from "./traffic";
 
 const megabytes = (v: number) => byteUnitValue(v, "MB");
+
+/**
+ * The chart's room is measured first, so the chart is drawn once at its width rather than at a
+ * guess and then again as it measures itself; only this room redraws when the width is known.
+ */
+function MeasuredChart(props: TimeChartProps) {
+  const [room, width] = useElementWidth();
+  return <div ref={room}>{width > 0 ? <TimeChart {...props} width={width} /> : null}</div>;
+}
 
 export type TrafficTrendProps = {
   projects: readonly TrafficProject[];
@@ -36,7 +46,7 @@ export function TrafficTrend({ projects, loading, failed, now, highlighted, onHi
       {loading && !any ? (
         <Skeleton kind="chart" />
       ) : any ? (
-        <TimeChart
+        <MeasuredChart
           series={series}
           kind="line"
           from={to - 86_400}
