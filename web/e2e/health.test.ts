@@ -115,6 +115,16 @@ describe("health wall (demo)", () => {
     // And the map previews the other way: a card of 灵犀写作 highlights its traffic row.
     await wall().locator('.cv-map-card[data-node="res_l4"]').hover();
     await expect.poll(() => traffic.locator("a[data-highlight]").textContent()).toContain("灵犀写作");
+
+    // A server card opens its page inside the app: the document lives on, and back returns to the wall.
+    await page.evaluate(() => ((window as unknown as { kept: boolean }).kept = true));
+    await hk.click();
+    await page.waitForURL(pages.url + "/servers/srv_hk1");
+    await page.goBack();
+    await waitForWall();
+    await map.getByRole("link", { name: "返回总控台" }).click();
+    await page.waitForURL(pages.url + "/");
+    await expect.poll(() => page.evaluate(() => (window as unknown as { kept?: boolean }).kept)).toBe(true);
   });
 
   test.each([
@@ -126,6 +136,23 @@ describe("health wall (demo)", () => {
     await waitForWall();
     await screenshot(page, `health-${theme}-${width}`);
     await expect.poll(() => page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
+  });
+
+  test("the traffic chart keeps to the width of its card as the window narrows and widens", async () => {
+    await open("/health");
+    await waitForWall();
+    const traffic = wall().locator(".cv-hw-traffic");
+    const fits = () =>
+      traffic.evaluate((card) => {
+        const svg = card.querySelector(".cv-tc svg:not(.cv-tc-hover)");
+        const room = card.clientWidth - parseFloat(getComputedStyle(card).paddingLeft) - parseFloat(getComputedStyle(card).paddingRight);
+        return svg ? Math.abs(Number(svg.getAttribute("width")) - Math.floor(room)) <= 1 : false;
+      });
+    await expect.poll(fits).toBe(true);
+    for (const width of [900, 1600]) {
+      await page.setViewportSize({ width, height: 960 });
+      await expect.poll(fits).toBe(true);
+    }
   });
 
   test("the hour still being counted is drawn dashed and marked 统计中, not as a fall", async () => {

@@ -12,7 +12,7 @@ import { MapSheet, type SheetHandlers } from "./MapSheet";
 import { MapViewport } from "./MapViewport";
 import { cardViews, frameViews, largestDiskCount, type MapContext } from "./model";
 import { repositoryLinksQuery } from "./queries";
-import type { CollectorRecord, MapGraph, MapMode, MapNode, ServerRecord } from "./types";
+import type { CollectorRecord, MapGraph, MapMode, MapNode, RepositoryLink, ServerRecord } from "./types";
 import { wallLayout } from "./wallLayout";
 import "./map.css";
 
@@ -39,6 +39,8 @@ export type ArchitectureMapProps = {
   /** Server maps: the related projects (already narrowed by the page's filter). */
   serverProjects?: readonly ServerProject[];
   wall?: WallSettings;
+  /** Git links for the cards when the caller already reads them; without them the map asks itself. */
+  repositoryLinks?: readonly RepositoryLink[];
   /** Shown instead of the map when it has no nodes. */
   emptyText?: string;
   className?: string;
@@ -57,6 +59,16 @@ export function buildGraph(p: ArchitectureMapProps): MapGraph {
 }
 
 export function ArchitectureMap(props: ArchitectureMapProps) {
+  // Read-only maps show no Git links; a caller that passes them spares the map a query of its own.
+  return props.mode === "readonly" || props.repositoryLinks ? <MapView {...props} /> : <MapWithLinks {...props} />;
+}
+
+function MapWithLinks(props: ArchitectureMapProps) {
+  const repos = useQuery(repositoryLinksQuery());
+  return <MapView {...props} repositoryLinks={repos.data} />;
+}
+
+function MapView(props: ArchitectureMapProps) {
   const { mode, projectId, wall } = props;
   const readonly = mode === "readonly";
   // Unknown until the viewport has measured itself: the sheet is drawn once, at the right width.
@@ -78,7 +90,6 @@ export function ArchitectureMap(props: ArchitectureMapProps) {
   const samples = useMemo(() => [...(props.samples ?? NONE), ...collectors], [props.samples, collectors]);
   const servers = props.servers ?? NONE;
 
-  const repos = useQuery(repositoryLinksQuery(!readonly));
   const disks = useMemo(() => largestDiskCount(graph, { samples, servers }), [graph, samples, servers]);
   const layout = useMemo(
     () =>
@@ -98,12 +109,12 @@ export function ArchitectureMap(props: ArchitectureMapProps) {
     projectId,
     projectNames: wall?.projectNames,
     highlighted: wall?.highlighted,
-    repositoryLinks: readonly ? undefined : repos.data,
+    repositoryLinks: readonly ? undefined : props.repositoryLinks,
   };
   const cards = useMemo(
     () => (layout ? cardViews(graph, layout, ctx) : null),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [graph, layout, mode, collectors, samples, projectId, wall?.projectNames, wall?.highlighted, repos.data],
+    [graph, layout, mode, collectors, samples, projectId, wall?.projectNames, wall?.highlighted, props.repositoryLinks],
   );
   const frames = useMemo(
     () => (layout ? frameViews(layout, ctx) : null),

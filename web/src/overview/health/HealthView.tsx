@@ -1,7 +1,7 @@
 // "/health": the full-screen wall — one map of every project, a live card per server and the
 // 24-hour traffic per project, refreshed every 15 s while the page is visible.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { Link } from "react-router";
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { useNavigate } from "react-router";
 import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Maximize2, Minimize2, MonitorCheck } from "lucide-react";
 import { ErrorLine } from "../../foundation/display/errorLine";
@@ -9,7 +9,7 @@ import { notify } from "../../foundation/display/notices";
 import { Bar, SKELETON_LABELS, Skeleton } from "../../foundation/display/skeleton";
 import { StatusLamp } from "../../foundation/display/status";
 import { documentVisibility, type LiveSource } from "../../infrastructure/live/reading";
-import { ArchitectureMap, type CollectorRecord, type ServerRecord } from "../../infrastructure/map";
+import { ArchitectureMap, repositoryLinksQuery, type CollectorRecord, type RepositoryLink, type ServerRecord } from "../../infrastructure/map";
 import type { Sample } from "../../infrastructure/charts";
 import type { Overview, WidgetRecord } from "../types";
 import { buildWallGraph, type TopologyAnswer } from "./globalMap";
@@ -23,7 +23,7 @@ import {
   type LiveServer,
 } from "./queries";
 import { startRefreshClock, wallLive } from "./rules";
-import { ServerCard } from "./ServerCard";
+import { serverCard } from "./ServerCard";
 import { boardSources, hourlyTraffic, needsDayBoard, topologySources, trafficProjects, type TrafficSource } from "./traffic";
 import { TrafficTrend } from "./TrafficTrend";
 import "./health.css";
@@ -53,6 +53,8 @@ export type WallProps = {
   /** Parallel to the servers. */
   lives: readonly LiveEntry[];
   traffic: { sources: readonly TrafficSource[]; loading: boolean; failed: boolean };
+  /** Git links on the map's cards (none while they load or when they failed). */
+  repositoryLinks: readonly RepositoryLink[];
 };
 
 const NONE: readonly never[] = [];
@@ -77,8 +79,29 @@ function useFullScreen() {
   return { available, full, toggle };
 }
 
+/**
+ * The wall's own links are plain anchors followed by one handler on the wall, rather than a
+ * router link each: a plain click stays in the page, modified ones are the browser's. The map
+ * follows its cards itself and marks the click handled.
+ */
+function useFollowLinks() {
+  const navigate = useNavigate();
+  return useCallback(
+    (e: MouseEvent) => {
+      if (e.isDefaultPrevented() || e.button !== 0 || e.metaKey || e.altKey || e.ctrlKey || e.shiftKey) return;
+      const a = e.target instanceof Element ? e.target.closest("a[href]") : null;
+      const href = a?.getAttribute("href") ?? "";
+      if (!href.startsWith("/") || href.startsWith("//") || a?.hasAttribute("target")) return;
+      e.preventDefault();
+      navigate(href);
+    },
+    [navigate],
+  );
+}
+
 export function HealthWall(p: WallProps) {
   const [highlighted, setHighlighted] = useState<string[] | null>(null);
+  const follow = useFollowLinks();
   const fullScreen = useFullScreen();
   const summaries = p.overview?.projects ?? NONE;
   const servers = p.servers ?? NONE;
@@ -103,13 +126,13 @@ export function HealthWall(p: WallProps) {
   const wall = useMemo(() => ({ projectNames: graph.projectNames, highlighted: highlighted ?? undefined, onPreview: setHighlighted }), [graph.projectNames, highlighted]);
 
   return (
-    <div className="cv-health">
+    <div className="cv-health" onClick={follow}>
       <section className="cv-hw-map" aria-label="全局资源架构图">
         <div className="cv-hw-tools">
-          <Link to="/" className="cv-hw-title" aria-label="返回总控台">
+          <a href="/" className="cv-hw-title" aria-label="返回总控台">
             <MonitorCheck size={17} aria-hidden="true" />
             系统健康总览
-          </Link>
+          </a>
           <span className={`cv-hw-live${live.live ? " cv-hw-live-on" : ""}`} title={live.tooltip} data-label={live.label}>
             <StatusLamp status={live.live ? "ok" : live.label === "连接中断" || live.label === "部分中断" ? "down" : "unknown"} />
             {live.text}
@@ -132,6 +155,7 @@ export function HealthWall(p: WallProps) {
             servers={shownServers}
             samples={graph.readings}
             wall={wall}
+            repositoryLinks={p.repositoryLinks}
             emptyText="暂无关联资源"
           />
         ) : p.error ? (
@@ -150,7 +174,7 @@ export function HealthWall(p: WallProps) {
             </div>
           )
         ) : (
-          shownServers.map((s, i) => <ServerCard key={s.id} server={s} source={sources[i]} now={p.now} />)
+          shownServers.map((s, i) => serverCard(s, sources[i], p.now))
         )}
         <TrafficTrend
           projects={traffic}
@@ -186,6 +210,7 @@ export default function HealthView() {
 
   const overview = useQuery(healthOverviewQuery());
   const servers = useQuery(healthServersQuery());
+  const repositoryLinks = useQuery(repositoryLinksQuery());
   const summaries = overview.data?.projects ?? NONE;
   const serverList: ServerRecord[] = Array.isArray(servers.data) ? servers.data : [];
 
@@ -226,6 +251,7 @@ export default function HealthView() {
       topologyFailed={topoQs.some((q) => q.isError)}
       lives={liveQs.map(failedOrUpdated)}
       traffic={{ sources, loading: trafficLoading, failed: trafficFailed }}
+      repositoryLinks={repositoryLinks.data ?? NONE}
     />
   );
 }

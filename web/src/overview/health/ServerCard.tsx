@@ -1,15 +1,15 @@
-import { Link } from "react-router";
 import { ArrowUpRight, Server } from "lucide-react";
 import { StatusLamp, StatusPill } from "../../foundation/display/status";
 import type { LiveSource } from "../../infrastructure/live/reading";
 import type { ServerRecord } from "../../infrastructure/map";
 import { cardGauges, cardLiveLine, rateText } from "./rules";
 
-export function ServerCard({ server, source, now }: { server: ServerRecord; source: LiveSource; now: number }) {
+/** A server's card: a plain function, as the wall draws a few of them and none holds state. */
+export function serverCard(server: ServerRecord, source: LiveSource, now: number) {
   const line = cardLiveLine(server, source, now);
   const values = server.monitor?.lastValues as Record<string, unknown> | undefined;
   return (
-    <Link className="cv-card cv-hw-server" to={"/servers/" + encodeURIComponent(server.id)}>
+    <a key={server.id} className="cv-card cv-hw-server" href={"/servers/" + encodeURIComponent(server.id)}>
       <div className="cv-hw-server-head">
         <Server size={15} aria-hidden="true" />
         <strong className="cv-hw-server-name">{server.name || server.host}</strong>
@@ -46,6 +46,6 @@ export function ServerCard({ server, source, now }: { server: ServerRecord; sour
           </div>
         </>
       ) : null}
-    </Link>
+    </a>
   );
 }

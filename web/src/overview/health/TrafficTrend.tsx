@@ -1,12 +1,21 @@
 import { useMemo } from "react";
-import { Link } from "react-router";
 import { Activity } from "lucide-react";
+import { useElementWidth } from "../../foundation/display/charts/useWidth";
 import { Skeleton } from "../../foundation/display/skeleton";
-import { TimeChart } from "../../infrastructure/charts";
+import { TimeChart, type TimeChartProps } from "../../infrastructure/charts";
 import { byteUnitValue } from "../usage/format";
 import { shownColor, type TrafficProject } from "./traffic";
 
 const megabytes = (v: number) => byteUnitValue(v, "MB");
+
+/**
+ * The chart's room is measured first, so the chart is drawn once at its width rather than at a
+ * guess and then again as it measures itself; only this room redraws when the width is known.
+ */
+function MeasuredChart(props: TimeChartProps) {
+  const [room, width] = useElementWidth();
+  return <div ref={room}>{width > 0 ? <TimeChart {...props} width={width} /> : null}</div>;
+}
 
 export type TrafficTrendProps = {
   projects: readonly TrafficProject[];
@@ -17,6 +26,7 @@ export type TrafficTrendProps = {
   onHighlight: (ids: string[] | null) => void;
 };
 
+/** Its links are plain anchors, followed inside the page by the wall that holds it. */
 export function TrafficTrend({ projects, loading, failed, now, highlighted, onHighlight }: TrafficTrendProps) {
   const to = Math.floor(now / 1000);
   const series = useMemo(
@@ -36,7 +46,7 @@ export function TrafficTrend({ projects, loading, failed, now, highlighted, onHi
       {loading && !any ? (
         <Skeleton kind="chart" />
       ) : any ? (
-        <TimeChart
+        <MeasuredChart
           series={series}
           kind="line"
           from={to - 86_400}
@@ -54,8 +64,8 @@ export function TrafficTrend({ projects, loading, failed, now, highlighted, onHi
         <ul className="cv-hw-traffic-list">
           {projects.map((p) => (
             <li key={p.id}>
-              <Link
-                to={"/projects/" + encodeURIComponent(p.id)}
+              <a
+                href={"/projects/" + encodeURIComponent(p.id)}
                 title={p.name + " · 查看项目详情"}
                 data-highlight={highlighted?.includes(p.id) || undefined}
                 onPointerEnter={(e) => e.pointerType !== "touch" && onHighlight([p.id])}
@@ -66,7 +76,7 @@ export function TrafficTrend({ projects, loading, failed, now, highlighted, onHi
                 <i className="cv-hw-dot" style={{ background: p.color }} />
                 <span className="cv-hw-traffic-name">{p.name}</span>
                 <b className="cv-num">{byteUnitValue(p.total, "MB")}</b>
-              </Link>
+              </a>
             </li>
           ))}
         </ul>

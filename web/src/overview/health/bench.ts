@@ -7,7 +7,7 @@ import { MemoryRouter } from "react-router";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { createDemoService } from "../../demo/service";
 import { memoryStorage } from "../../demo/world";
-import type { ServerRecord } from "../../infrastructure/map";
+import type { RepositoryLink, ServerRecord } from "../../infrastructure/map";
 import type { Sample } from "../../infrastructure/charts";
 import type { Overview, WidgetRecord } from "../types";
 import type { TopologyAnswer } from "./globalMap";
@@ -36,6 +36,8 @@ async function settled(el: HTMLElement, limitMs = 5_000): Promise<void> {
     watch.disconnect();
   }
 }
+
+const NO_LINKS: readonly RepositoryLink[] = [];
 
 /** Everything the wall shows, asked of a fresh demo data service (not timed). */
 export async function demoWallProps(): Promise<WallProps> {
@@ -72,6 +74,8 @@ export async function demoWallProps(): Promise<WallProps> {
     topologyFailed: false,
     lives,
     traffic: { sources: [...known, ...fetched], loading: false, failed: false },
+    // Git links are not part of the wall's cost: the cards carry none.
+    repositoryLinks: NO_LINKS,
   };
 }
 
@@ -85,9 +89,7 @@ function mount(width: number) {
 /** Draws the wall with the demo data at `width` px until idle; returns elapsed ms. */
 export async function benchHealthWall(width = 1600): Promise<number> {
   const props = await demoWallProps();
-  // Git links are not part of the wall's cost: answered up front.
   const client = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity, retry: false } } });
-  client.setQueryData(["repository-links"], []);
   const host = mount(width);
   const root = createRoot(host);
   try {
