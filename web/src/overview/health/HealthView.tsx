@@ -93,7 +93,9 @@ function useFollowLinks() {
       const href = a?.getAttribute("href") ?? "";
       if (!href.startsWith("/") || href.startsWith("//") || a?.hasAttribute("target")) return;
       e.preventDefault();
-      navigate(href);
+      // As a router link does: the page already shown is replaced, not pushed again.
+      const here = window.location.pathname + window.location.search + window.location.hash;
+      navigate(href, { replace: href === here });
     },
     [navigate],
   );
