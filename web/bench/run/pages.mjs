@@ -47,6 +47,10 @@ async function windowEngine() {
     async onPage(address, call, arg) {
       checkBuilt(address.split("?")[0]);
       await w.gotoBench(address);
+      // The driver can answer before the new document has run its scripts.
+      const [name, query] = address.split("?");
+      const want = `/bench/${name}/${name}.html${query ? "?" + query : ""}`;
+      await w.waitFor(`${address} loaded`, (path) => document.readyState === "complete" && location.pathname + location.search === path, want);
       return w.evaluate(call, arg);
     },
     close: () => w.close(),
