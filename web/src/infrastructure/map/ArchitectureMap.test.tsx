@@ -57,9 +57,9 @@ describe("project map", () => {
     expect(server.sent("GET", "/api/repository-links")).toHaveLength(1);
   });
 
-  test("wires keep their ends and labels as text, whatever characters they hold; a frame without readings says so", () => {
+  test("wires and frames keep their ends, labels and titles as text, whatever characters they hold; a frame without readings says so", () => {
     const odd = [
-      { id: 'a"<b>&x', kind: "backend", name: "甲", serverId: "bare" },
+      { id: 'a"<b>&x', kind: "backend", name: "甲", serverId: 'bare"<s>' },
       { id: "b'y", kind: "database", name: "乙" },
       { id: "c", kind: "frontend", name: "丙" },
     ];
@@ -68,7 +68,7 @@ describe("project map", () => {
       { from: "c", to: 'a"<b>&x' },
     ];
     const topology = { groups: [{ name: "项目", resource_ids: odd.map((r) => r.id) }], links };
-    renderAt(<ArchitectureMap mode="project" projectId="p1" resources={odd} topology={topology} servers={[{ id: "bare", name: "裸机" }]} />);
+    renderAt(<ArchitectureMap mode="project" projectId="p1" resources={odd} topology={topology} servers={[{ id: 'bare"<s>', name: "<i>裸机</i> & 'x'" }]} />);
     const wires = [...document.querySelectorAll(".cv-map-wire")];
     expect(wires.map((w) => [w.getAttribute("data-from"), w.getAttribute("data-to"), w.querySelector("title")?.textContent ?? null])).toEqual([
       ['a"<b>&x', "b'y", '读 <img src=x onerror="alert(1)"> & 写'],
@@ -76,9 +76,10 @@ describe("project map", () => {
     ]);
     expect(document.querySelector(".cv-map-wires img")).toBeNull();
     for (const w of wires) expect(w.getAttribute("d")).toMatch(/^M[\d. CLQ-]+$/);
-    const frame = document.querySelector('[data-frame="bare"]') as HTMLElement;
-    expect(within(frame).getByText("裸机")).toBeInTheDocument();
+    const frame = [...document.querySelectorAll<HTMLElement>(".cv-map-frame")].find((f) => f.dataset.frame === 'bare"<s>')!;
+    expect(within(frame).getByText("<i>裸机</i> & 'x'")).toBeInTheDocument();
     expect(within(frame).getByText("未采集")).toBeInTheDocument();
+    expect(frame.querySelector("i")).toBeNull();
   });
 
   test("a server frame with readings opens the server's monitor", async () => {

@@ -4,7 +4,8 @@ import { kindName, providerName } from "../../foundation/display/labels";
 import { statusLevel } from "../../foundation/display/status";
 import { percentText, TinyMeter, UsageMeter } from "../charts";
 import { ContainerStats } from "../monitoring/ContainerStats";
-import { KindIcon } from "../resources/KindIcon";
+import { hasContainerReadings } from "../monitoring/usage";
+import { KindIcon, kindShapes } from "../resources/KindIcon";
 import type { GitLink, ServerReadings } from "./cards";
 import type { MapFrame, MapLayout, PlacedEdge, PlacedNode } from "./types";
 
@@ -107,15 +108,29 @@ function KindSymbols({ ids }: { ids: Map<string, string> }) {
   return (
     <svg className="cv-map-symbols" width="0" height="0" aria-hidden="true">
       <defs>
-        {[...ids].map(([kind, id]) => (
-          <symbol key={id} id={id} viewBox="0 0 13 13">
-            <KindIcon kind={kind} size={13} />
-          </symbol>
-        ))}
+        {[...ids].map(([kind, id]) => {
+          // Drawn from the icon's shapes as plain elements: the icon component's own machinery
+          // costs more than the rest of the symbols together on a sheet's first draw.
+          const shapes = kindShapes(kind);
+          return shapes ? (
+            <symbol key={id} id={id} viewBox="0 0 24 24">
+              <g fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round">
+                {shapes.map(([tag, attrs], i) => createElement(tag, { ...attrs, key: i }))}
+              </g>
+            </symbol>
+          ) : (
+            <symbol key={id} id={id} viewBox="0 0 13 13">
+              <KindIcon kind={kind} size={13} />
+            </symbol>
+          );
+        })}
       </defs>
     </svg>
   );
 }
+
+// Most cards of a big sheet have no readings yet: one shared element says so.
+const NO_READINGS = <span className="cv-mon-none">未采集</span>;
 
 // One plain function per card rather than a component: a sheet holds hundreds of them, and
 // their handlers live once on the sheet (see `sheetEvents`) instead of on every card. A card
@@ -129,7 +144,7 @@ function card(node: PlacedNode, view: CardView, nodeHeight: number, interactive:
   const lamp = view.lamp ? <span className="cv-lamp" data-level={statusLevel(view.lamp)} aria-hidden="true" /> : null;
   const label = <span className="cv-map-card-label">{view.label}</span>;
   const caption = view.caption ? <span className="cv-map-card-caption">{view.caption}</span> : null;
-  const readings = view.readings ? <ContainerStats values={view.values} /> : null;
+  const readings = !view.readings ? null : hasContainerReadings(view.values) ? <ContainerStats values={view.values} /> : NO_READINGS;
   if (view.git.length === 0) {
     const props = {
       key: view.id,
@@ -274,6 +289,14 @@ export const MapSheet = memo(function MapSheet({
     );
   }
   const serverButtons = interactive && !!handlers.openServer;
+  // Most frames are a server without readings: the frame is its own header then.
+  let bareFrames = "";
+  const richFrames: { f: MapFrame; view: FrameView }[] = [];
+  for (const f of layout.frames) {
+    const view = frames.get(f.key) ?? { key: f.key, title: "", readings: null };
+    if (f.kind !== "provider" && !view.readings) bareFrames += bareFrameMarkup(f, view.title);
+    else richFrames.push({ f, view });
+  }
   return (
     <div className="cv-map-sheet" style={{ width: layout.width, height: layout.height }} {...(interactive ? sheetEvents(cards, handlers, pointed) : null)}>
       <KindSymbols ids={symbols} />
@@ -291,28 +314,18 @@ export const MapSheet = memo(function MapSheet({
             ))}
         </svg>
       ) : null}
-      {layout.frames.map((f) => {
-        const view = frames.get(f.key) ?? { key: f.key, title: "", readings: null };
-        // Most frames are a server without readings: the frame is its own header then.
-        const bare = f.kind !== "provider" && !view.readings;
-        return (
-          <div
-            key={f.key}
-            className={`cv-map-frame cv-map-frame-${f.kind}${f.outline ? " cv-map-frame-stepped" : ""}${bare ? " cv-map-frame-bare" : ""}`}
-            data-frame={f.ref}
-            style={{ left: f.x, top: f.y, width: f.w, height: f.h }}
-          >
-            {bare ? (
-              <>
-                <span className="cv-map-frame-title">{view.title}</span>
-                <span className="cv-map-frame-none">未采集</span>
-              </>
-            ) : (
-              frameHead(f, view, serverButtons && f.kind === "server", icons)
-            )}
-          </div>
-        );
-      })}
+      {/* Frames without readings hold only text: written as one piece of markup, like the wires. */}
+      {bareFrames ? <div className="cv-map-frames" dangerouslySetInnerHTML={{ __html: bareFrames }} /> : null}
+      {richFrames.map(({ f, view }) => (
+        <div
+          key={f.key}
+          className={`cv-map-frame cv-map-frame-${f.kind}${f.outline ? " cv-map-frame-stepped" : ""}`}
+          data-frame={f.ref}
+          style={{ left: f.x, top: f.y, width: f.w, height: f.h }}
+        >
+          {frameHead(f, view, serverButtons && f.kind === "server", icons)}
+        </div>
+      ))}
       <svg className="cv-map-wires" width={layout.width} height={layout.height}>
         <defs>
           <marker id={arrow} viewBox="0 0 8 8" refX="7" refY="4" markerWidth="6" markerHeight="6" orient="auto">
@@ -339,6 +352,12 @@ export const MapSheet = memo(function MapSheet({
 const ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
 const UNSAFE = /[&<>"']/;
 const escapeMarkup = (text: string) => (UNSAFE.test(text) ? text.replace(/[&<>"']/g, (c) => ESCAPES[c]) : text);
+
+function bareFrameMarkup(f: MapFrame, title: string): string {
+  const cls = `cv-map-frame cv-map-frame-${f.kind}${f.outline ? " cv-map-frame-stepped" : ""} cv-map-frame-bare`;
+  const style = `left:${f.x}px;top:${f.y}px;width:${f.w}px;height:${f.h}px`;
+  return `<div class="${escapeMarkup(cls)}" data-frame="${escapeMarkup(f.ref)}" style="${style}"><span class="cv-map-frame-title">${escapeMarkup(title)}</span>未采集</div>`;
+}
 
 // Wires are hundreds of plain paths that only change with the layout or the marks: written
 // as one piece of markup, they cost the renderer one element instead of one per wire.

@@ -16,8 +16,9 @@ export function kindLabel(kind: string): string {
   return kind === "origin" ? "回源" : kindName(kind);
 }
 
-export function cardLabel(n: MapNode): string {
-  const address = bareAddress(n.endpoint);
+// The helpers below take the card's bare address when the caller already has it: a sheet
+// works out hundreds of cards, each of which would otherwise strip its endpoint four times.
+export function cardLabel(n: MapNode, address = bareAddress(n.endpoint)): string {
   if (n.kind === "cdn" && address) return address;
   return n.name || address || n.id;
 }
@@ -26,9 +27,8 @@ const DOMAIN_LIKE = /^[A-Za-z0-9_-]+(\.[A-Za-z0-9_-]+)+$/;
 export const looksLikeDomain = (text: string) => DOMAIN_LIKE.test(text);
 
 /** The address on a card; narrow cards keep only ":" and the port of an address that ends in one. */
-export function cardAddress(n: MapNode, width: number): string {
-  const address = bareAddress(n.endpoint);
-  if (width < 145) {
+export function cardAddress(n: MapNode, width: number, address = bareAddress(n.endpoint)): string {
+  if (width < 145 && address) {
     const port = /:(\d+)$/.exec(address);
     if (port) return ":" + port[1];
   }
@@ -43,26 +43,24 @@ export type CaptionContext = {
   width: number;
 };
 
-export function cardCaption(n: MapNode, ctx: CaptionContext): string {
+const joined = (a: string, b: string) => (a && b ? a + " · " + b : a || b);
+
+export function cardCaption(n: MapNode, ctx: CaptionContext, bare = bareAddress(n.endpoint), label = cardLabel(n, bare)): string {
   let first = "";
   if (ctx.mode === "wall") first = (n.projectIds ?? []).map((id) => ctx.projectNames?.[id] || id).join(" / ");
   else if (ctx.mode === "server") first = (ctx.groupNames ?? []).join(" / ");
   if (!first) first = providerName(n.provider);
-  const address = cardAddress(n, ctx.width);
-  const parts = [first];
-  if (address && address !== cardLabel(n)) parts.push(address);
-  return parts.filter(Boolean).join(" · ");
+  const address = cardAddress(n, ctx.width, bare);
+  return joined(first, address !== label ? address : "");
 }
 
-export function cardTooltip(n: MapNode, mode: MapMode, linkedNames: string[]): string {
-  const parts = [n.name || cardLabel(n)];
-  const address = bareAddress(n.endpoint);
-  if (address && n.name !== address && n.name !== n.endpoint) parts.push(address);
+export function cardTooltip(n: MapNode, mode: MapMode, linkedNames: string[], address = bareAddress(n.endpoint), label = cardLabel(n, address)): string {
+  let text = joined(n.name || label, address && n.name !== address && n.name !== n.endpoint ? address : "");
   if (mode === "wall") {
-    if (linkedNames.length) parts.push("关联资源 " + linkedNames.join("、"));
-    parts.push((n.projectIds ?? []).length > 1 ? "选择要查看的项目" : "查看项目详情");
+    if (linkedNames.length) text = joined(text, "关联资源 " + linkedNames.join("、"));
+    text = joined(text, (n.projectIds ?? []).length > 1 ? "选择要查看的项目" : "查看项目详情");
   }
-  return parts.filter(Boolean).join(" · ");
+  return text;
 }
 
 /** Names of the nodes linked to `id` either way, each once. */

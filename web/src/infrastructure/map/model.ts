@@ -1,6 +1,7 @@
 // From graph and layout to what every card and frame shows.
 
 import {
+  bareAddress,
   cardCaption,
   cardKind,
   cardLabel,
@@ -16,7 +17,7 @@ import {
 } from "./cards";
 import { rollUp } from "./graph";
 import type { CardView, FrameView } from "./MapSheet";
-import type { CollectorRecord, MapGraph, MapLayout, MapMode, RepositoryLink, ServerRecord } from "./types";
+import type { CollectorRecord, MapEdge, MapGraph, MapLayout, MapMode, RepositoryLink, ServerRecord } from "./types";
 
 export type MapContext = {
   mode: MapMode;
@@ -44,32 +45,75 @@ export function largestDiskCount(graph: MapGraph, ctx: Pick<MapContext, "samples
   return most;
 }
 
+/** Records grouped by the resource they belong to, in their order. */
+function byResource<T extends { resourceId?: string } | null | undefined>(list: readonly T[] | undefined): Map<string, T[]> {
+  const out = new Map<string, T[]>();
+  for (const x of list ?? []) {
+    const id = x?.resourceId;
+    if (id == null) continue;
+    const mine = out.get(id);
+    if (mine) mine.push(x);
+    else out.set(id, [x]);
+  }
+  return out;
+}
+
+const NONE: never[] = [];
+
+// One pass over the placed nodes, with the collectors, readings, Git links, groups and edges
+// of every node looked up by its identifier instead of searched for card after card.
 export function cardViews(graph: MapGraph, layout: MapLayout, ctx: MapContext): Map<string, CardView> {
   const out = new Map<string, CardView>();
+  const { mode } = ctx;
+  const wall = mode === "wall";
   const highlighted = new Set(ctx.highlighted ?? []);
-  const wall = ctx.mode === "wall";
+  const collectors = byResource(ctx.collectors);
+  const samples = byResource(ctx.samples);
+  const links = mode === "readonly" ? null : byResource(ctx.repositoryLinks);
+  const groupsOf = new Map<string, string[]>();
+  if (mode === "server") {
+    for (const g of graph.groups) {
+      for (const id of new Set(g.ids)) {
+        const names = groupsOf.get(id);
+        if (names) names.push(g.name);
+        else groupsOf.set(id, [g.name]);
+      }
+    }
+  }
+  const edgesOf = new Map<string, MapEdge[]>();
+  if (wall) {
+    for (const e of graph.edges) {
+      for (const id of e.from === e.to ? [e.from] : [e.from, e.to]) {
+        const mine = edgesOf.get(id);
+        if (mine) mine.push(e);
+        else edgesOf.set(id, [e]);
+      }
+    }
+  }
   for (const placed of layout.nodes) {
     const n = graph.nodes.get(placed.id);
     if (!n) continue;
-    const reading = dockerReading(n, ctx.samples);
-    const readings = showsReadings(n, ctx.mode, reading);
-    let lamp = rollUp(n.id, ctx.collectors);
+    const id = n.id;
+    const reading = dockerReading(n, samples.get(id));
+    const readings = showsReadings(n, mode, reading);
+    let lamp = rollUp(id, collectors.get(id));
     if (wall && reading?.lastStatus) lamp = reading.lastStatus;
-    const groupNames = ctx.mode === "server" ? graph.groups.filter((g) => g.ids.includes(n.id)).map((g) => g.name) : undefined;
     const projectIds = Array.isArray(n.projectIds) ? n.projectIds : [];
-    const height = wall ? placed.h : flowCardHeight(readings, layout.natural, layout.compact, layout.nodeHeight);
-    out.set(n.id, {
-      id: n.id,
-      kind: cardKind(n),
-      kindText: kindLabel(cardKind(n)),
-      label: cardLabel(n),
-      caption: cardCaption(n, { mode: ctx.mode, projectNames: ctx.projectNames, groupNames, width: placed.w }),
-      tooltip: cardTooltip(n, ctx.mode, wall ? linkedNames(n.id, graph.edges, graph.nodes) : []),
+    const kind = cardKind(n);
+    const address = bareAddress(n.endpoint);
+    const label = cardLabel(n, address);
+    out.set(id, {
+      id,
+      kind,
+      kindText: kindLabel(kind),
+      label,
+      caption: cardCaption(n, { mode, projectNames: ctx.projectNames, groupNames: groupsOf.get(id), width: placed.w }, address, label),
+      tooltip: cardTooltip(n, mode, wall ? linkedNames(id, edgesOf.get(id) ?? NONE, graph.nodes) : NONE, address, label),
       lamp,
       readings,
       values: reading?.lastValues,
-      height,
-      git: ctx.mode === "readonly" ? [] : gitLinksOf(n.id, ctx.repositoryLinks, ctx.projectId),
+      height: wall ? placed.h : flowCardHeight(readings, layout.natural, layout.compact, layout.nodeHeight),
+      git: links ? gitLinksOf(id, links.get(id), ctx.projectId) : NONE,
       marked: wall && projectIds.some((p) => highlighted.has(p)),
       href: wall && projectIds.length === 1 ? "/projects/" + encodeURIComponent(projectIds[0]) : undefined,
       projectIds,
