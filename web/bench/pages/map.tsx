@@ -127,6 +127,8 @@ async function domPlain(host: HTMLElement): Promise<number> {
   // neither measured call pays for that and the order does not decide the ratio.
   benchSheet(20, 30);
   benchReactBaseline(20, 30);
+  // The baseline in a page of its own: after the sheet, React's renderer runs warm.
+  if (new URLSearchParams(location.search).get("part") === "react") return { react: benchReactBaseline() };
   const flow = benchFlowLayout();
   const wall = benchWallLayout();
   const sheet = benchSheet();

@@ -106,13 +106,18 @@ async function chart() {
 }
 
 async function map() {
-  const runs = await repeat(() => onPage("map", () => window.benchMap()));
+  const runs = await repeat(async () => {
+    const ours = await onPage("map", () => window.benchMap());
+    const base = await onPage("map?part=react", () => window.benchMap());
+    return { ...ours, reactAfterSheet: ours.react, react: base.react };
+  });
   const m = medians(runs);
   const graph = "500 resources, 800 links";
   const react = "React alone, as many boxes and paths";
   figure({ name: named(`map: flow layout (${graph})`), value: m.flow, unit: "ms", baseline: m.react, baselineName: react, target: "—" });
   figure({ name: named("map: four-column layout"), value: m.wall, unit: "ms", baseline: m.react, baselineName: react, target: "—" });
   figure({ name: named("map: drawing the sheet"), value: m.sheet, unit: "ms", baseline: m.react, baselineName: react, target: "≤ 2.5× React alone", maxRatio: 2.5 });
+  figure({ name: named("map: drawing the sheet"), value: m.sheet, unit: "ms", baseline: m.reactAfterSheet, baselineName: react + ", in the sheet's page after it", target: "—" });
   figure({
     name: named("map: pan/zoom step (median of 60, DOM)"),
     value: m.stepOurs,
