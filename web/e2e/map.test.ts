@@ -200,7 +200,7 @@ describe("the project board's architecture map", () => {
     const shown = () =>
       region(map).evaluate((el) => {
         const canvas = el.querySelector<HTMLCanvasElement>(".cv-mapvp-picture")!;
-        const sheet = getComputedStyle(el.querySelector(".cv-mapvp-sheet")!).visibility;
+        const sheet = getComputedStyle(el.querySelector(".cv-mapvp-sheet")!).opacity;
         if (!("picture" in (el as HTMLElement).dataset)) return { picture: false, sheet, width: canvas.width };
         const px = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
         let painted = 0;
@@ -208,7 +208,7 @@ describe("the project board's architecture map", () => {
         return { picture: painted > 0 && getComputedStyle(canvas).display === "block", sheet, width: canvas.width };
       });
     // A lone step keeps the sheet.
-    await expect.poll(shown).toEqual({ picture: false, sheet: "visible", width: 0 });
+    await expect.poll(shown).toEqual({ picture: false, sheet: "1", width: 0 });
 
     const r = (await region(map).boundingBox())!;
     let x = r.x + r.width / 2;
@@ -222,9 +222,9 @@ describe("the project board's architecture map", () => {
         await page.mouse.move((x -= 6), y);
         return (await shown()).picture && (await shown()).sheet;
       })
-      .toBe("hidden");
+      .toBe("0");
     await page.mouse.up();
-    await expect.poll(shown).toEqual({ picture: false, sheet: "visible", width: 0 });
+    await expect.poll(shown).toEqual({ picture: false, sheet: "1", width: 0 });
     await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
   });
 
