@@ -148,12 +148,12 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
     if (g.drawn) return;
     const { w, h } = geoRef.current.sheet;
     const k = Math.min(FAR_SCALE * (window.devicePixelRatio || 1), Math.sqrt(PICTURE_PIXELS / Math.max(1, w * h)));
+    const ctx = canvas.getContext("2d");
+    if (!ctx) return;
     canvas.width = Math.max(1, Math.ceil(w * k));
     canvas.height = Math.max(1, Math.ceil(h * k));
     canvas.style.width = w + "px";
     canvas.style.height = h + "px";
-    const ctx = canvas.getContext("2d");
-    if (!ctx) return;
     ctx.scale(k, k);
     paint(ctx, sheet);
     g.drawn = true;

@@ -147,5 +147,30 @@ export function sheetPainter(layout: MapLayout, cards: Map<string, CardView>, fr
         g.fill();
       }
     }
+
+    // The few pieces that only the drawn sheet knows the place of: readings and Git links.
+    const at = sheet.getBoundingClientRect();
+    const scale = at.width / (sheet.offsetWidth || 1) || 1;
+    const place = (el: Element) => {
+      const r = el.getBoundingClientRect();
+      return { x: (r.left - at.left) / scale, y: (r.top - at.top) / scale, w: r.width / scale, h: r.height / scale };
+    };
+    for (const el of sheet.querySelectorAll(".cv-meter, .cv-map-git")) {
+      const b = place(el);
+      const p = paintOf(el);
+      if (p) box(g, b.x, b.y, b.w, b.h, Math.min(5, b.h / 2), p);
+      const fill = el.firstElementChild;
+      if (fill?.tagName === "I") {
+        const f = place(fill);
+        box(g, f.x, f.y, f.w, f.h, f.h / 2, { ...paintOf(fill)!, width: 0 });
+      }
+    }
+    for (const el of sheet.querySelectorAll(".cv-map-card > .cv-mon-none")) {
+      const t = typeOf(el)!;
+      const b = place(el);
+      g.font = t.font;
+      g.fillStyle = t.color;
+      g.fillText(el.textContent ?? "", b.x, b.y + b.h - 3, b.w);
+    }
   };
 }
