@@ -46,7 +46,11 @@ async function windowEngine() {
     label: ENGINES.window,
     async onPage(address, call, arg) {
       checkBuilt(address.split("?")[0]);
+      // The navigation can return before the new document has run its module (seen when the
+      // same page is loaded again): the old document is marked and the new one waited for.
+      await w.evaluate(() => void (window.__cvLeaving = true)).catch(() => {});
       await w.gotoBench(address);
+      await w.waitFor(address, () => !window.__cvLeaving && document.readyState === "complete");
       return w.evaluate(call, arg);
     },
     close: () => w.close(),
