@@ -190,6 +190,44 @@ describe("the project board's architecture map", () => {
     await expect.poll(() => map.getByRole("button", { name: "复位架构图" }).textContent()).toBe("400%");
   });
 
+  test("a drag far out moves one picture of the sheet, and the sheet comes back when it ends", async () => {
+    await open("/projects/prj_lingxi");
+    const map = boardMap();
+    await expect.poll(() => map.locator(".cv-map-card").count(), { timeout: 15_000 }).toBe(6);
+    const zoomOut = map.getByRole("button", { name: "缩小架构图" });
+    for (let i = 0; i < 20 && (await zoomOut.isEnabled()); i++) await zoomOut.click();
+    await expect.poll(() => region(map).getAttribute("data-far")).toBe("");
+    const shown = () =>
+      region(map).evaluate((el) => {
+        const canvas = el.querySelector<HTMLCanvasElement>(".cv-mapvp-picture")!;
+        const sheet = getComputedStyle(el.querySelector(".cv-mapvp-sheet")!).opacity;
+        if (!("picture" in (el as HTMLElement).dataset)) return { picture: false, sheet, width: canvas.width };
+        const px = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+        let painted = 0;
+        for (let i = 3; i < px.length; i += 4) if (px[i]) painted++;
+        return { picture: painted > 0 && getComputedStyle(canvas).display === "block", sheet, width: canvas.width };
+      });
+    // A lone step keeps the sheet.
+    await expect.poll(shown).toEqual({ picture: false, sheet: "1", width: 0 });
+
+    const r = (await region(map).boundingBox())!;
+    let x = r.x + r.width / 2;
+    const y = r.y + 20;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    // Two moves back to back are a gesture; the drag goes on until the picture is seen.
+    await expect
+      .poll(async () => {
+        await page.mouse.move((x -= 6), y);
+        await page.mouse.move((x -= 6), y);
+        return (await shown()).picture && (await shown()).sheet;
+      })
+      .toBe("0");
+    await page.mouse.up();
+    await expect.poll(shown).toEqual({ picture: false, sheet: "1", width: 0 });
+    await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
+  });
+
   test("opening a card shows the resource detail with its usage, server choice and monitor", async () => {
     await open("/projects/prj_lingxi", { dark: true });
     const map = boardMap();

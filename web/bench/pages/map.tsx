@@ -16,6 +16,7 @@ import { flowLayout } from "../../src/infrastructure/map/flowLayout";
 import { MapSheet } from "../../src/infrastructure/map/MapSheet";
 import { MapViewport } from "../../src/infrastructure/map/MapViewport";
 import { cardViews, frameViews, type MapContext } from "../../src/infrastructure/map/model";
+import { sheetPainter } from "../../src/infrastructure/map/picture";
 // The page's palette and type, so that the steps paint the cards as a user sees them
 // (borders, shadows, dashed wires); without it most of that drew nothing.
 import "../../src/app/styles.css";
@@ -65,7 +66,7 @@ async function domOurs(host: HTMLElement): Promise<number> {
     root.render(
       <MemoryRouter>
         <div style={{ width: REGION.w, height: REGION.h }}>
-          <MapViewport sheetWidth={layout.width} sheetHeight={layout.height} alignWidth>
+          <MapViewport sheetWidth={layout.width} sheetHeight={layout.height} alignWidth picture={sheetPainter(layout, cards, frames)}>
             <MapSheet layout={layout} cards={cards} frames={frames} handlers={{}} interactive />
           </MapViewport>
         </div>

@@ -46,11 +46,13 @@ async function windowEngine() {
     label: ENGINES.window,
     async onPage(address, call, arg) {
       checkBuilt(address.split("?")[0]);
+      // The navigation can return before the new document has run its module (seen when the
+      // same page is loaded again): the old document is marked and the new one waited for.
+      await w.evaluate(() => void (window.__cvLeaving = true)).catch(() => {});
       await w.gotoBench(address);
-      // The driver can answer before the new document has run its scripts.
       const [name, query] = address.split("?");
       const want = `/bench/${name}/${name}.html${query ? "?" + query : ""}`;
-      await w.waitFor(`${address} loaded`, (path) => document.readyState === "complete" && location.pathname + location.search === path, want);
+      await w.waitFor(address, (path) => !window.__cvLeaving && document.readyState === "complete" && location.pathname + location.search === path, want);
       return w.evaluate(call, arg);
     },
     close: () => w.close(),

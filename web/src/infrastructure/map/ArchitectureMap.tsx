@@ -10,6 +10,7 @@ import { flowLayout } from "./flowLayout";
 import { assembleGraph, projectGraph, serverGraph, topologyFromBoard, validTopology } from "./graph";
 import { MapSheet, type SheetHandlers } from "./MapSheet";
 import { MapViewport } from "./MapViewport";
+import { sheetPainter } from "./picture";
 import { cardViews, frameViews, largestDiskCount, type MapContext } from "./model";
 import { repositoryLinksQuery } from "./queries";
 import type { CollectorRecord, MapGraph, MapMode, MapNode, RepositoryLink, ServerRecord } from "./types";
@@ -155,6 +156,8 @@ function MapView(props: ArchitectureMapProps) {
     [layout, cards, frames, handlers, readonly],
   );
 
+  const picture = useMemo(() => (layout && cards && frames ? sheetPainter(layout, cards, frames) : undefined), [layout, cards, frames]);
+
   const empty = graph.nodes.size === 0;
   const alignWidth = readonly || ((mode === "project" || mode === "server") && !!layout && !layout.natural);
   const openNode = openId ? graph.nodes.get(openId) : undefined;
@@ -169,7 +172,7 @@ function MapView(props: ArchitectureMapProps) {
           {props.emptyText ?? ((props.resources ?? NONE).length === 0 ? NO_RESOURCES : ALL_REMOVED)}
         </div>
       ) : (
-        <MapViewport sheetWidth={layout?.width ?? 0} sheetHeight={layout?.height ?? 0} wall={mode === "wall"} alignWidth={alignWidth} onAvailableWidth={setAvail}>
+        <MapViewport sheetWidth={layout?.width ?? 0} sheetHeight={layout?.height ?? 0} wall={mode === "wall"} alignWidth={alignWidth} onAvailableWidth={setAvail} picture={picture}>
           {sheet}
         </MapViewport>
       )}

@@ -26,6 +26,7 @@ import {
   type Transform,
   type View,
 } from "./viewport";
+import type { SheetPainter } from "./picture";
 
 export type MapViewportProps = {
   sheetWidth: number;
@@ -36,6 +37,8 @@ export type MapViewportProps = {
   onAvailableWidth?: (width: number) => void;
   children?: ReactNode;
   className?: string;
+  /** Draws the sheet as one picture, shown instead of it while a gesture runs far out. */
+  picture?: SheetPainter;
 };
 
 type ToolbarState = { scale: number; min: number; widthFit: boolean };
@@ -53,10 +56,18 @@ const PHONE_WIDTH = 760;
 // Below this scale a card's shadow and a wire's dashes are a pixel or less: the sheet is drawn
 // without them (see map.css), which a window painting without a GPU repaints far faster.
 const FAR_SCALE = 0.25;
+// Steps closer together than this are one gesture; the sheet comes back this long after the last.
+const GESTURE_GAP = 150;
+// The picture's resolution is capped by its size in pixels (4 bytes each).
+const PICTURE_PIXELS = 4_000_000;
 
-export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvailableWidth, children, className }: MapViewportProps) {
+export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvailableWidth, children, className, picture }: MapViewportProps) {
   const regionRef = useRef<HTMLDivElement>(null);
   const sheetRef = useRef<HTMLDivElement>(null);
+  const pictureRef = useRef<HTMLCanvasElement>(null);
+  const painter = useRef(picture);
+  painter.current = picture;
+  const gesture = useRef({ last: -Infinity, timer: 0 as ReturnType<typeof setTimeout> | 0, drawn: false });
   const [size, setSize] = useState<Size>({ w: 0, h: 0 });
   const view = useRef<View>({ kind: "default" });
   // The region is as tall as the base view last chosen: the default one, or the width fit.
@@ -84,7 +95,9 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
     if (view.current.kind === "explicit") view.current = { kind: "explicit", ...t };
     const sheet = sheetRef.current;
     const region = regionRef.current;
-    if (sheet) sheet.style.transform = `translate(${t.x}px, ${t.y}px) scale(${t.scale})`;
+    const transform = `translate(${t.x}px, ${t.y}px) scale(${t.scale})`;
+    if (sheet) sheet.style.transform = transform;
+    if (pictureRef.current && gesture.current.drawn) pictureRef.current.style.transform = transform;
     if (region) {
       region.dataset.fit = String(view.current.kind === "fit");
       const fits = g.sheet.w * t.scale <= g.region.w + EPS && g.sheet.h * t.scale <= g.region.h + EPS;
@@ -101,9 +114,59 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
   // Default and fit views follow every change of region or sheet size; explicit ones are clamped again.
   useLayoutEffect(apply);
 
+  // The sheet as it is at rest comes back: the picture is dropped with its memory.
+  const endGesture = () => {
+    const g = gesture.current;
+    if (g.timer) clearTimeout(g.timer);
+    g.timer = 0;
+    if (!g.drawn) return;
+    g.drawn = false;
+    const canvas = pictureRef.current;
+    if (canvas) canvas.width = canvas.height = 0;
+    if (regionRef.current) delete regionRef.current.dataset.picture;
+  };
+  // A step that follows another closely is part of a gesture: far out, where a card's texts are
+  // a few pixels tall, the gesture moves one picture of the sheet instead of the sheet itself.
+  // A single step, a focused element in the sheet or a closer view keep the sheet.
+  const step = (scale: number) => {
+    const g = gesture.current;
+    const at = performance.now();
+    const burst = at - g.last < GESTURE_GAP;
+    // The gap counts from the step's frame on screen, so that a slow frame does not end the gesture.
+    const settled = () => {
+      g.last = performance.now();
+      if (g.timer) clearTimeout(g.timer);
+      if (g.drawn) g.timer = setTimeout(endGesture, GESTURE_GAP);
+    };
+    settled();
+    requestAnimationFrame(() => setTimeout(settled, 0));
+    const sheet = sheetRef.current;
+    const canvas = pictureRef.current;
+    const paint = painter.current;
+    const focused = !!sheet && sheet.contains(document.activeElement);
+    if (!burst || scale >= FAR_SCALE || !paint || !sheet || !canvas || focused) return endGesture();
+    if (g.drawn) return;
+    const { w, h } = geoRef.current.sheet;
+    const k = Math.min(FAR_SCALE * (window.devicePixelRatio || 1), Math.sqrt(PICTURE_PIXELS / Math.max(1, w * h)));
+    const ctx = canvas.getContext("2d");
+    if (!ctx) return;
+    canvas.width = Math.max(1, Math.ceil(w * k));
+    canvas.height = Math.max(1, Math.ceil(h * k));
+    canvas.style.width = w + "px";
+    canvas.style.height = h + "px";
+    ctx.scale(k, k);
+    paint(ctx, sheet);
+    g.drawn = true;
+    g.timer = setTimeout(endGesture, GESTURE_GAP);
+    regionRef.current!.dataset.picture = "";
+  };
+  // A sheet drawn anew mid-gesture is shown as it is.
+  useLayoutEffect(() => endGesture, [picture]);
+
   const current = (): Transform => shownTransform(view.current, geoRef.current);
   const show = (t: Transform) => {
     view.current = { kind: "explicit", ...clampTransform(t, geoRef.current) };
+    step(view.current.scale);
     apply();
   };
   const anchor = (): Point => {
@@ -114,15 +177,20 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
   const actions = useRef({
     zoom: (f: number) => show(zoomAbout(current(), anchor(), f, geoRef.current)),
     reset: () => {
+      endGesture();
       setWidthFitted(false);
       view.current = { kind: "default" };
       apply();
     },
     fit: () => {
+      endGesture();
+      endGesture();
       view.current = { kind: "fit" };
       apply();
     },
     fitWidth: () => {
+      endGesture();
+      endGesture();
       setWidthFitted(true);
       view.current = { kind: "width" };
       apply();
@@ -292,6 +360,7 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
         <div ref={sheetRef} className="cv-mapvp-sheet" style={{ width: sheetWidth, height: sheetHeight }}>
           {children}
         </div>
+        {picture ? <canvas ref={pictureRef} className="cv-mapvp-picture" width={0} height={0} aria-hidden="true" /> : null}
       </div>
       <MapToolbar store={store} sign={sign} actions={actions} />
     </div>
