@@ -184,12 +184,10 @@ export function MapViewport({ sheetWidth, sheetHeight, wall, alignWidth, onAvail
     },
     fit: () => {
       endGesture();
-      endGesture();
       view.current = { kind: "fit" };
       apply();
     },
     fitWidth: () => {
-      endGesture();
       endGesture();
       setWidthFitted(true);
       view.current = { kind: "width" };
