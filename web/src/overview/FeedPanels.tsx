@@ -1,6 +1,6 @@
 import { Link } from "react-router";
 import { ArrowUpRight, CircleX, TriangleAlert } from "lucide-react";
-import { relativeTime } from "../foundation/display/time";
+import { RelativeTime } from "../foundation/display/relative";
 import { ActivityIcon } from "./icons";
 import { activityLink, projectNameOf, recentActivity, severityWord } from "./rules";
 import type { ActivityItem, AlertItem, ProjectSummary } from "./types";
@@ -21,7 +21,7 @@ export function RecentActivity({ items, projects }: { items: ActivityItem[] | un
                 <span className="cv-ov-feed-text" title={a.text}>
                   <b>{projectNameOf(a.projectId, projects)}</b> · {a.text}
                 </span>
-                <time className="cv-ov-feed-time">{relativeTime(a.at)}</time>
+                <time className="cv-ov-feed-time"><RelativeTime at={a.at} /></time>
               </Link>
             </li>
           ))}
@@ -60,7 +60,7 @@ export function RecentAlerts({ alerts, projects }: { alerts: AlertItem[] | undef
                     {projectNameOf(a.projectId, projects)} · {severityWord(a.severity)}
                   </span>
                 </span>
-                <time className="cv-ov-feed-time">{relativeTime(a.createdAt)}</time>
+                <time className="cv-ov-feed-time"><RelativeTime at={a.createdAt} /></time>
               </Link>
             </li>
           ))}

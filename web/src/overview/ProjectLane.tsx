@@ -1,14 +1,14 @@
-import { Fragment, type CSSProperties } from "react";
+import { Fragment, memo, type CSSProperties } from "react";
 import { Link } from "react-router";
 import { ChevronRight, Siren } from "lucide-react";
 import { StatusLamp } from "../foundation/display/status";
-import { relativeTime } from "../foundation/display/time";
+import { RelativeTime } from "../foundation/display/relative";
 import { laneChain } from "./chain";
 import { CompactTile } from "./CompactTile";
 import { KindIcon } from "./icons";
 import { asLevel, sidePills } from "./rules";
 import { tileColor } from "./tiles";
-import type { ProjectSummary } from "./types";
+import type { ProjectSummary, WidgetRecord } from "./types";
 
 const FADE_STEP_MS = 45;
 const FADE_CAP = 10;
@@ -43,7 +43,7 @@ function Chain({ summary }: { summary: ProjectSummary }) {
   );
 }
 
-export function ProjectLane({ summary, index }: { summary: ProjectSummary; index: number }) {
+function Lane({ summary, index }: { summary: ProjectSummary; index: number }) {
   const p = summary.project;
   const href = projectHref(p.id);
   const level = asLevel(summary.status);
@@ -88,7 +88,13 @@ export function ProjectLane({ summary, index }: { summary: ProjectSummary; index
           ))}
         </div>
         <div className="cv-lane-last" title={last?.text}>
-          {last ? `${relativeTime(last.at)} · ${last.text ?? ""}` : `${(summary.collectors ?? []).length} 个采集器`}
+          {last ? (
+            <>
+              <RelativeTime at={last.at} /> · {last.text ?? ""}
+            </>
+          ) : (
+            `${(summary.collectors ?? []).length} 个采集器`
+          )}
         </div>
         <Link to={href} className="cv-btn cv-btn-sm cv-lane-go" aria-label={"进入 " + p.name}>
           详情 <ChevronRight size={14} aria-hidden="true" />
@@ -97,3 +103,28 @@ export function ProjectLane({ summary, index }: { summary: ProjectSummary; index
     </article>
   );
 }
+
+// Every refetch brings each pinned reading with a new time of reading, which a tile does not show. The
+// cache keeps unchanged parts of an answer as the same objects, so a lane whose shown parts are all the
+// same objects is not drawn again; its relative time moves with the shared clock.
+const sameExcept = (a: Record<string, unknown>, b: Record<string, unknown>, skip: string) => {
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((k) => k === skip || (k in b && a[k] === b[k]));
+};
+const sameTile = (a: WidgetRecord, b: WidgetRecord) =>
+  a === b ||
+  // Display code may show anything of its data.
+  (!a.config?.view?.miniCode &&
+    sameExcept(a, b, "data") &&
+    (a.data === b.data || (!!a.data && !!b.data && sameExcept(a.data, b.data, "at"))));
+const sameLane = (a: { summary: ProjectSummary; index: number }, b: { summary: ProjectSummary; index: number }) => {
+  if (a.index !== b.index) return false;
+  if (a.summary === b.summary) return true;
+  if (!sameExcept(a.summary, b.summary, "pinnedData")) return false;
+  const x = a.summary.pinnedData ?? [];
+  const y = b.summary.pinnedData ?? [];
+  return x.length === y.length && x.every((w, i) => sameTile(w, y[i]));
+};
+
+export const ProjectLane = memo(Lane, sameLane);

@@ -1,7 +1,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { api, request } from "../foundation/api/request";
@@ -168,6 +168,44 @@ describe("overview body", () => {
     // The stat is not the main chart, so it stands in the widget grid.
     expect(screen.getByRole("heading", { name: "访问" })).toBeInTheDocument();
     expect(screen.getByRole("group", { name: "时间范围" })).toBeInTheDocument();
+  });
+
+  test("a lane shows a refetched value at once, and its relative time moves on without a refetch", () => {
+    vi.useFakeTimers();
+    try {
+      const project = { id: "p1", name: "商城" };
+      const lane = (value: number): Overview => ({
+        kpi: { projects: 1 },
+        projects: [
+          {
+            project,
+            status: "ok",
+            pinnedData: [{ id: "w1", type: "stat", title: "订单", data: { value, at: Math.floor(Date.now() / 1000) } }],
+            lastActivity: { id: "a1", projectId: "p1", kind: "task", text: "部署完成", at: at(10) },
+          },
+        ],
+        board: [],
+        activity: [],
+        alerts: [],
+      });
+      let show: (o: Overview) => void = () => {};
+      function Body() {
+        const [o, setO] = useState(() => lane(3));
+        show = setO;
+        return <OverviewBody overview={o} nowSec={Math.floor(Date.now() / 1000)} />;
+      }
+      const view = wrap(<Body />);
+      const tile = () => view.container.querySelector(".cv-lane .cv-tile-value")?.textContent;
+      const last = () => view.container.querySelector(".cv-lane-last")?.textContent;
+      expect(tile()).toBe("3");
+      expect(last()).toBe("刚刚 · 部署完成");
+      act(() => vi.advanceTimersByTime(90_000));
+      expect(last()).toBe("2 分钟前 · 部署完成");
+      act(() => show(lane(4)));
+      expect(tile()).toBe("4");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   test("a main chart whose series carry their own kinds draws them so, in the activity chart", () => {

@@ -189,6 +189,10 @@ describe("useLiveStream", () => {
     emit({ type: "alert", data: { status: "firing", count: 1, title: "磁盘将满" } });
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(notify).toHaveBeenCalledWith("告警：磁盘将满", "error", expect.objectContaining({ onPress: expect.any(Function) }));
+    // The same event again is not skipped as a repeat: its notice shows again.
+    emit({ type: "alert", data: { status: "firing", count: 1, title: "磁盘将满" } });
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(notify).toHaveBeenCalledTimes(2);
     unmount();
   });
 
@@ -212,6 +216,42 @@ describe("useLiveStream", () => {
       expect(await slowKeys()).toEqual([["overview"], ["project", "p1"]]);
       setShown("visible");
       expect(await slowKeys()).toEqual([["overview"]]);
+    } finally {
+      unmount();
+      Reflect.deleteProperty(document, "visibilityState");
+      queryClient.removeQueries({ queryKey: ["live-project"] });
+    }
+  });
+
+  // A repeat of an event is skipped only while what it added is still held and nothing it depends on changed.
+  const task = { type: "task", data: { projectId: "p1", id: "t1" } };
+  const collector = { type: "collector", data: { projectId: "p1", id: "c1" } };
+  test.each([
+    ["after the fast flush", task, async () => void (await vi.advanceTimersByTimeAsync(600)), ["tasks", "p1"]],
+    ["after the slow flush", collector, async () => void (await vi.advanceTimersByTimeAsync(5000)), ["cpu-history", "p1"]],
+    ["once held readings are gone", collector, async () => queryClient.removeQueries({ queryKey: ["live-project"] }), ["project", "p1"]],
+    [
+      "once the page hides",
+      collector,
+      async () => {
+        Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      },
+      ["project", "p1"],
+    ],
+  ])("an event repeated %s refreshes again", async (_when, event, change, key) => {
+    queryClient.setQueryData(["live-project", "p1"], { total: 1 });
+    const { unmount } = renderHook(() => useLiveStream());
+    try {
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      emit(event);
+      emit(event);
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      await act(change);
+      invalidated = [];
+      emit(event);
+      await act(() => vi.advanceTimersByTimeAsync(5000));
+      expect(invalidated.map((i) => i.key)).toContainEqual(key);
     } finally {
       unmount();
       Reflect.deleteProperty(document, "visibilityState");

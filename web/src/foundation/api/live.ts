@@ -136,32 +136,67 @@ function plainHash(name: string, id: string): string {
   return hash;
 }
 
+/**
+ * Data lines already handled since the last change that could alter what they refresh. A flood repeats a few
+ * events many times; a repeat within one batch window would only add keys already held, so it is not even
+ * parsed. Bounded in count and length, so a stream of ever new events cannot grow it without end.
+ */
+export type Repeats = { has(data: string): boolean; add(data: string): void; clear(): void };
+export const REPEATS_HELD = 2048;
+const REPEAT_LONGEST = 512;
+export function createRepeats(): Repeats {
+  const seen = new Set<string>();
+  return {
+    has: (data) => seen.has(data),
+    add(data) {
+      if (data.length > REPEAT_LONGEST) return;
+      if (seen.size >= REPEATS_HELD) seen.clear();
+      seen.add(data);
+    },
+    clear: () => seen.clear(),
+  };
+}
+
 /** Runs the "/api/stream" reader while the frame is mounted and refreshes what its events touch. */
 export function useLiveStream(open?: (path: string) => void): { connected: boolean } {
   const [connected, setConnected] = useState(false);
   const opener = useRef(open);
   opener.current = open;
   useEffect(() => {
-    const slow = createBatcher(SLOW_BATCH_MS, invalidateAll);
+    // A repeat adds nothing only while every key it added is still held and its context is unchanged:
+    // each flush, a change of visibility and any change in the cache (held readings) forget them all.
+    const repeats = createRepeats();
+    const slow = createBatcher(SLOW_BATCH_MS, (keys) => {
+      repeats.clear();
+      invalidateAll(keys);
+    });
     // A fast flush refetches after every event so far: the slow batch need not do it again.
     const fast = createBatcher(FAST_BATCH_MS, (keys) => {
+      repeats.clear();
       slow.drop(keys);
       invalidateAll(keys);
     });
+    const unwatch = queryClient.getQueryCache().subscribe(repeats.clear);
     // One context for every event, its visibility kept by the document's own event.
     const ctx: LiveContext = { hasData: hasCachedData, visible: document.visibilityState === "visible" };
     const onVisibility = () => {
       ctx.visible = document.visibilityState === "visible";
+      repeats.clear();
     };
     document.addEventListener("visibilitychange", onVisibility);
     const stop = openStream(
       "/api/stream",
-      (msg) => {
+      (msg, data) => {
         const ev = toLiveEvent(msg);
         if (!ev) return;
         const fx = liveEffects(ev, ctx);
         fx.slow.forEach((k) => slow.add(k));
         fx.fast.forEach((k) => fast.add(k));
+        // An event that raises a notice is never skipped as a repeat.
+        if (fx.notice === undefined && !fx.desktop) {
+          if (data !== undefined) repeats.add(data);
+          return;
+        }
         if (fx.notice !== undefined) {
           const to = fx.opens;
           notify(fx.notice, "error", to ? { onPress: () => opener.current?.(to) } : {});
@@ -169,9 +204,11 @@ export function useLiveStream(open?: (path: string) => void): { connected: boole
         if (fx.desktop) notifyDesktop(fx.desktop);
       },
       setConnected,
+      repeats.has,
     );
     return () => {
       stop();
+      unwatch();
       document.removeEventListener("visibilitychange", onVisibility);
       slow.cancel();
       fast.cancel();

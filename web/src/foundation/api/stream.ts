@@ -125,9 +125,15 @@ export function parseData(data: string | undefined): unknown {
   }
 }
 
-function deliver(onMessage: (msg: any) => void, msg: unknown): void {
+/** Called with each message and, from a server, the data line it was parsed from. */
+export type OnMessage = (msg: any, data?: string) => void;
+
+/** A data line the caller has already handled to no further effect: skipped before it is parsed. */
+export type SkipData = (data: string) => boolean;
+
+function deliver(onMessage: OnMessage, msg: unknown, data?: string): void {
   try {
-    onMessage(msg);
+    onMessage(msg, data);
   } catch (err) {
     // A faulty handler must not tear the stream down.
     console.error(err);
@@ -135,12 +141,13 @@ function deliver(onMessage: (msg: any) => void, msg: unknown): void {
 }
 
 /** Reads a streamed body block by block until it ends; throws OversizedBlock on a block past the limit. */
-export async function readEvents(body: ReadableStream<Uint8Array>, onMessage: (msg: any) => void): Promise<void> {
+export async function readEvents(body: ReadableStream<Uint8Array>, onMessage: OnMessage, skip?: SkipData): Promise<void> {
   const reader = body.getReader();
   const decoder = new TextDecoder();
   const parser = new EventParser((data) => {
+    if (data === undefined || skip?.(data)) return;
     const msg = parseData(data);
-    if (msg !== undefined) deliver(onMessage, msg);
+    if (msg !== undefined) deliver(onMessage, msg, data);
   });
   try {
     for (;;) {
@@ -160,8 +167,9 @@ export async function readEvents(body: ReadableStream<Uint8Array>, onMessage: (m
  */
 export function openStream(
   path: string,
-  onMessage: (msg: any) => void,
+  onMessage: OnMessage,
   onConnection: (connected: boolean) => void,
+  skip?: SkipData,
 ): () => void {
   const conn = getActiveConnection();
   if (!conn) return () => {};
@@ -213,7 +221,7 @@ export function openStream(
         }
         onConnection(true);
         delay = FIRST_RETRY_MS;
-        await readEvents(res.body, onMessage);
+        await readEvents(res.body, onMessage, skip);
       } catch {
         // Every failure ends the same way (an oversized block too): report, wait, try again.
       }
