@@ -1,4 +1,4 @@
-import { createElement, memo, useId, useRef, type ReactElement, type FocusEvent as ReactFocusEvent, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { createElement, memo, useId, useLayoutEffect, useRef, type ReactElement, type ReactNode, type FocusEvent as ReactFocusEvent, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { GitBranch } from "lucide-react";
 import { kindName, providerName } from "../../foundation/display/labels";
 import { statusLevel } from "../../foundation/display/status";
@@ -132,14 +132,20 @@ function KindSymbols({ ids }: { ids: Map<string, string> }) {
 // Most cards of a big sheet have no readings yet: one shared element says so.
 const NO_READINGS = <span className="cv-mon-none">未采集</span>;
 
+/** A card's top, centred in its row, and the class of its width. */
+function cardPlace(node: PlacedNode, view: CardView, nodeHeight: number) {
+  const top = node.y + ((nodeHeight || node.h) - view.height) / 2;
+  const size = node.w < 170 ? (view.height >= 120 ? " cv-map-card-narrow" : " cv-map-card-slim") : "";
+  return { top, size };
+}
+
 // One plain function per card rather than a component: a sheet holds hundreds of them, and
 // their handlers live once on the sheet (see `sheetEvents`) instead of on every card. A card
 // is itself the button (or link) that opens it; only cards with Git links, which cannot sit
 // inside a button, keep a hit area of their own under their texts.
 function card(node: PlacedNode, view: CardView, nodeHeight: number, interactive: boolean, kind: ReactElement) {
-  const top = node.y + ((nodeHeight || node.h) - view.height) / 2;
+  const { top, size } = cardPlace(node, view, nodeHeight);
   const style = { left: node.x, top, width: node.w, height: view.height };
-  const size = node.w < 170 ? (view.height >= 120 ? " cv-map-card-narrow" : " cv-map-card-slim") : "";
   const marked = view.marked ? "true" : undefined;
   const lamp = view.lamp ? <span className="cv-lamp" data-level={statusLevel(view.lamp)} aria-hidden="true" /> : null;
   const label = <span className="cv-map-card-label">{view.label}</span>;
@@ -199,6 +205,25 @@ function card(node: PlacedNode, view: CardView, nodeHeight: number, interactive:
       {readings}
     </div>
   );
+}
+
+/** A card with neither readings to draw nor Git links holds only text: its markup as written by `card`. */
+function plainCardMarkup(node: PlacedNode, view: CardView, nodeHeight: number, interactive: boolean, symbol: string): string {
+  const { top, size } = cardPlace(node, view, nodeHeight);
+  const cls = (interactive ? "cv-map-card cv-map-hit" : "cv-map-card") + (view.readings ? " cv-map-card-readings" : "") + size;
+  const tag = !interactive ? "div" : view.href ? "a" : "button";
+  let out = `<${tag} class="${cls}" data-node="${escapeMarkup(view.id)}"${view.marked ? ' data-marked="true"' : ""}`;
+  out += ` style="left:${node.x}px;top:${top}px;width:${node.w}px;height:${view.height}px" title="${escapeMarkup(view.tooltip)}"`;
+  if (interactive) {
+    out += view.href ? ` href="${escapeMarkup(view.href)}" draggable="false"` : ' type="button"';
+    out += ` aria-label="${escapeMarkup(view.label)}"`;
+  }
+  out += `><svg class="cv-map-kind-icon" aria-hidden="true"><use href="#${symbol}"></use></svg>${escapeMarkup(view.kindText)}`;
+  if (view.lamp) out += `<span class="cv-lamp" data-level="${escapeMarkup(statusLevel(view.lamp))}" aria-hidden="true"></span>`;
+  out += `<span class="cv-map-card-label">${escapeMarkup(view.label)}</span>`;
+  if (view.caption) out += `<span class="cv-map-card-caption">${escapeMarkup(view.caption)}</span>`;
+  if (view.readings) out += '<span class="cv-mon-none">未采集</span>';
+  return out + `</${tag}>`;
 }
 
 /** Clicks, pointing and focus of every card and frame, heard once on the sheet. */
@@ -297,8 +322,39 @@ export const MapSheet = memo(function MapSheet({
     if (f.kind !== "provider" && !view.readings) bareFrames += bareFrameMarkup(f, view.title);
     else richFrames.push({ f, view });
   }
+  // Cards that hold only text are written as markup, a run of them at a time, so that the
+  // cards keep their order (and the keyboard's) among those drawn as elements. Cards whose marks
+  // follow the pointer stay elements: a changed run is written anew and would lose focus.
+  const asMarkup = !handlers.preview;
+  const drawn: ReactNode[] = [];
+  let run = "";
+  const endRun = () => {
+    if (run) drawn.push(<div key={"m" + drawn.length} className="cv-map-cards" dangerouslySetInnerHTML={{ __html: run }} />);
+    run = "";
+  };
+  for (const n of layout.nodes) {
+    const view = cards.get(n.id);
+    if (!view) continue;
+    if (asMarkup && view.git.length === 0 && !(view.readings && hasContainerReadings(view.values))) {
+      run += plainCardMarkup(n, view, layout.nodeHeight, interactive, symbols.get(view.kind)!);
+      continue;
+    }
+    endRun();
+    drawn.push(card(n, view, layout.nodeHeight, interactive, icons.get(view.kind)!));
+  }
+  endRun();
+  // A run written anew takes the focused card with it: the card of the same id takes the focus back.
+  const sheetRef = useRef<HTMLDivElement>(null);
+  const focused = sheetRef.current?.contains(document.activeElement) ? document.activeElement!.closest(".cv-map-card")?.getAttribute("data-node") : null;
+  useLayoutEffect(() => {
+    const sheet = sheetRef.current;
+    if (!focused || !sheet || sheet.contains(document.activeElement)) return;
+    for (const el of sheet.querySelectorAll<HTMLElement>(".cv-map-hit")) {
+      if (el.closest(".cv-map-card")?.getAttribute("data-node") === focused) return el.focus({ preventScroll: true });
+    }
+  });
   return (
-    <div className="cv-map-sheet" style={{ width: layout.width, height: layout.height }} {...(interactive ? sheetEvents(cards, handlers, pointed) : null)}>
+    <div ref={sheetRef} className="cv-map-sheet" style={{ width: layout.width, height: layout.height }} {...(interactive ? sheetEvents(cards, handlers, pointed) : null)}>
       <KindSymbols ids={symbols} />
       {layout.headings.map((h) => (
         <div key={h.title} className="cv-map-heading" style={{ left: h.x, width: h.w }}>
@@ -341,10 +397,7 @@ export const MapSheet = memo(function MapSheet({
           <g className="cv-map-wires-hot" markerEnd={`url(#${arrowHot})`} dangerouslySetInnerHTML={{ __html: wiresMarkup(marked) }} />
         ) : null}
       </svg>
-      {layout.nodes.map((n) => {
-        const view = cards.get(n.id);
-        return view ? card(n, view, layout.nodeHeight, interactive, icons.get(view.kind)!) : null;
-      })}
+      {drawn}
     </div>
   );
 });
