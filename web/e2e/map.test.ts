@@ -220,7 +220,8 @@ describe("the project board's architecture map", () => {
       .poll(async () => {
         await page.mouse.move((x -= 6), y);
         await page.mouse.move((x -= 6), y);
-        return (await shown()).picture && (await shown()).sheet;
+        const now = await shown();
+        return now.picture && now.sheet;
       })
       .toBe("0");
     await page.mouse.up();

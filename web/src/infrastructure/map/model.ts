@@ -45,16 +45,17 @@ export function largestDiskCount(graph: MapGraph, ctx: Pick<MapContext, "samples
   return most;
 }
 
+/** Adds `value` to the list `map` holds under `key`. */
+function addTo<K, V>(map: Map<K, V[]>, key: K, value: V) {
+  const list = map.get(key);
+  if (list) list.push(value);
+  else map.set(key, [value]);
+}
+
 /** Records grouped by the resource they belong to, in their order. */
 function byResource<T extends { resourceId?: string } | null | undefined>(list: readonly T[] | undefined): Map<string, T[]> {
   const out = new Map<string, T[]>();
-  for (const x of list ?? []) {
-    const id = x?.resourceId;
-    if (id == null) continue;
-    const mine = out.get(id);
-    if (mine) mine.push(x);
-    else out.set(id, [x]);
-  }
+  for (const x of list ?? []) if (x?.resourceId != null) addTo(out, x.resourceId, x);
   return out;
 }
 
@@ -71,25 +72,9 @@ export function cardViews(graph: MapGraph, layout: MapLayout, ctx: MapContext): 
   const samples = byResource(ctx.samples);
   const links = mode === "readonly" ? null : byResource(ctx.repositoryLinks);
   const groupsOf = new Map<string, string[]>();
-  if (mode === "server") {
-    for (const g of graph.groups) {
-      for (const id of new Set(g.ids)) {
-        const names = groupsOf.get(id);
-        if (names) names.push(g.name);
-        else groupsOf.set(id, [g.name]);
-      }
-    }
-  }
+  if (mode === "server") for (const g of graph.groups) for (const id of new Set(g.ids)) addTo(groupsOf, id, g.name);
   const edgesOf = new Map<string, MapEdge[]>();
-  if (wall) {
-    for (const e of graph.edges) {
-      for (const id of e.from === e.to ? [e.from] : [e.from, e.to]) {
-        const mine = edgesOf.get(id);
-        if (mine) mine.push(e);
-        else edgesOf.set(id, [e]);
-      }
-    }
-  }
+  if (wall) for (const e of graph.edges) for (const id of e.from === e.to ? [e.from] : [e.from, e.to]) addTo(edgesOf, id, e);
   for (const placed of layout.nodes) {
     const n = graph.nodes.get(placed.id);
     if (!n) continue;
