@@ -3,6 +3,7 @@
 // mid-change does not keep the others from building. Besides the measuring pages:
 //   floor     React and ReactDOM alone, the page-weight floor
 //   grafana   one time series drawn with @grafana/ui
+//   frames-floor  the widget board's frames starting with nothing to draw
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -19,7 +20,7 @@ export default defineConfig({
   root: PAGES,
   base: "./",
   logLevel: "warn",
-  plugins: [react(), ...(page === "widgets" ? [displayRuntime()] : [])],
+  plugins: [react(), ...(page === "widgets" || page === "frames-floor" ? [displayRuntime()] : [])],
   // One React for the product's modules and the baselines alike.
   resolve: { dedupe: ["react", "react-dom"] },
   define: { "process.env.NODE_ENV": JSON.stringify("production") },

@@ -1,4 +1,5 @@
 // The widget board's floor: 12 sandboxed inline frames that each draw one line and report.
+import { insertFrames } from "./frames";
 import { now } from "./measure";
 
 const DOC =
@@ -13,13 +14,5 @@ const DOC =
     addEventListener("message", (e) => {
       if (e.data === "done" && --left === 0) resolve({ ms: now() - t0, errors: [] });
     });
-    const grid = document.getElementById("root")!;
-    grid.style.cssText = "display:grid;grid-template-columns:repeat(4,300px);gap:12px";
-    for (let k = 0; k < 12; k++) {
-      const f = document.createElement("iframe");
-      f.sandbox.add("allow-scripts");
-      f.srcdoc = DOC;
-      f.style.cssText = "border:0;width:100%;height:120px";
-      grid.appendChild(f);
-    }
+    insertFrames(DOC);
   });

@@ -138,7 +138,9 @@ async function widgets() {
     if (ours.errors.length) throw new Error("widget board: " + ours.errors[0]);
     const plain = await onPage("widgets?guards=off", () => window.benchWidgets());
     const base = await onPage("frames-base", () => window.benchWidgets());
-    return { ours: ours.ms, plain: plain.ms, base: base.ms };
+    const floor = await onPage("frames-floor", () => window.benchWidgets());
+    if (floor.errors.length) throw new Error("widget floor: " + floor.errors[0]);
+    return { ours: ours.ms, plain: plain.ms, base: base.ms, floor: floor.ms };
   });
   const m = medians(runs);
   figure({
@@ -149,6 +151,15 @@ async function widgets() {
     baselineName: "12 bare sandboxed frames",
     target: "≤ 2× bare frames",
     maxRatio: 2,
+  });
+  // What the frame design itself costs: the same frames drawing nothing, runtime and code ready.
+  figure({
+    name: named("custom widgets: 12 frames starting the runtime, drawing nothing"),
+    value: m.floor,
+    unit: "ms",
+    baseline: m.base,
+    baselineName: "12 bare sandboxed frames",
+    target: "—",
   });
   figure({
     name: named("custom widgets: board of 12, time guards on"),
