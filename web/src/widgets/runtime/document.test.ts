@@ -58,6 +58,25 @@ describe("frame document", () => {
     expect(scripts[1].textContent).toBe('const s = "<\\/script>";');
   });
 
+  test("the runtime script starts at the same line and column whatever the payload", () => {
+    const runtime = { script: "window.x = 1;", css: ".a{}\n.b{}" };
+    const place = (p: FramePayload) => {
+      const html = frameDocument(p, runtime);
+      const at = html.indexOf(runtime.script);
+      const before = html.slice(0, at);
+      return { line: before.split("\n").length, column: at - before.lastIndexOf("\n") };
+    };
+    const first = place(payload());
+    expect(first.line).toBeGreaterThan(1);
+    for (const p of [
+      payload({ title: "组件 12", unit: "ms", height: 240 }),
+      payload({ js: "function Widget() {\n  return null;\n}", data: { note: "two\nlines\r\n", list: [1, 2, 3] } }),
+      payload({ js: "", failure: "组件编译失败：Unexpected token (1:9)\n" }),
+    ]) {
+      expect(place(p)).toEqual(first);
+    }
+  });
+
   test.each([
     ["</script>", "<\\/script>"],
     ["a</SCRIPT >b", "a<\\/SCRIPT >b"],

@@ -118,7 +118,9 @@ export function frameDocument(payload: FramePayload, runtime: { script: string; 
     `<meta http-equiv="Content-Security-Policy" content="${FRAME_CSP}">` +
     `<style>${inlineStyle(baseStyle(payload.theme.scheme) + runtime.css)}</style>` +
     `</head><body><div id="root"></div>` +
-    `<script type="application/json" id="payload">${payloadText(payload)}</script>` +
+    // The payload ends its line (it holds no line breaks of its own), so the runtime script
+    // starts at the same place in every frame's document: engines reuse its compiled code only then.
+    `<script type="application/json" id="payload">${payloadText(payload)}\n</script>` +
     `<script>${runtimeScript(runtime.script)}</script>` +
     `</body></html>`
   );
