@@ -584,6 +584,23 @@ void GtkShell::AddScripts(PageRec* page) {
 #endif
 }
 
+bool HasRenderNode() {
+  static const bool found = [] {
+    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+    if (!dir) return false;
+    bool any = false;
+    while (const char* name = g_dir_read_name(dir)) {
+      if (g_str_has_prefix(name, "renderD")) {
+        any = true;
+        break;
+      }
+    }
+    g_dir_close(dir);
+    return any;
+  }();
+  return found;
+}
+
 int ButtonsTop(const WindowRec* w, double zoom) {
   const int band = static_cast<int>(std::lround(w->options.title_bar_height * zoom));
   return std::max(0, (band - std::min(kButtonHeight, w->options.title_bar_height)) / 2);
@@ -604,6 +621,11 @@ namespace corvane::shell {
 
 Result<std::unique_ptr<Shell>> CreateShell(const ShellOptions& options, std::vector<std::string>& args) {
   g_set_prgname(options.app_id.c_str());
+  // Without a render node the windows paint on the CPU without compositing (gtk_window.cpp),
+  // so WebKit's probe for the GPU buffer-sharing renderer only costs the start its EGL
+  // set-up, about 100 ms. Set before the shell starts threads of its own; a value of the
+  // user's stays.
+  if (!gtk::HasRenderNode()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   std::string argv0 = "corvane";

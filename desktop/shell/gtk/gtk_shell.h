@@ -157,6 +157,8 @@ class GtkShell final : public Shell {
 // The window buttons' distance from the top: centred on the title bar band,
 // which scales with the page zoom.
 int ButtonsTop(const WindowRec* window, double zoom);
+// Whether the machine has a GPU render node (/dev/dri/renderD*); looked up once.
+bool HasRenderNode();
 
 // Page signal handlers; user data is the PageRec.
 gboolean PageOnCall(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);

@@ -169,22 +169,6 @@ gboolean OnSaveTimer(gpointer data) {
 }
 
 // Whether enough of the window's top band lies on a monitor to grab it.
-// Without a GPU render node WebKit composites and paints through software GL, which
-// takes seconds for a first frame; painting on the CPU without compositing is far faster.
-bool HasRenderNode() {
-  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-  if (!dir) return false;
-  bool found = false;
-  while (const char* name = g_dir_read_name(dir)) {
-    if (g_str_has_prefix(name, "renderD")) {
-      found = true;
-      break;
-    }
-  }
-  g_dir_close(dir);
-  return found;
-}
-
 bool Reachable(const WindowState& s) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return false;
@@ -298,8 +282,9 @@ Result<WindowAndPage> GtkShell::NewWindow(const WindowOptions& o) {
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  static const bool gpu = HasRenderNode();
-  if (!gpu) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Without a GPU render node WebKit composites and paints through software GL, which
+  // takes seconds for a first frame; painting on the CPU without compositing is far faster.
+  if (!HasRenderNode()) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   GdkRGBA rgba;
   if (gdk_rgba_parse(&rgba, PickBackground(o.background, theme_).c_str())) {
     webkit_web_view_set_background_color(p->view, &rgba);

@@ -79,7 +79,22 @@ async function main() {
       const cpu = await settled(
         await firstPaint(path.join(BIN, "corvane_bench_window"), "#static", { CORVANE_BENCH_NO_GPU: "1" }),
       );
-      return { host: host.spawned, bare: bare.spawned, cpu: cpu.spawned, hostPage: host.inPage, barePage: bare.inPage };
+      // The host skips WebKit's probe of the GPU buffer-sharing renderer when it paints this
+      // way; the same window skipping it too shows what of the host's lead that probe is.
+      const probeless = await settled(
+        await firstPaint(path.join(BIN, "corvane_bench_window"), "#static", {
+          CORVANE_BENCH_NO_GPU: "1",
+          WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+        }),
+      );
+      return {
+        host: host.spawned,
+        bare: bare.spawned,
+        cpu: cpu.spawned,
+        probeless: probeless.spawned,
+        hostPage: host.inPage,
+        barePage: bare.inPage,
+      };
     });
   } finally {
     for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
@@ -105,6 +120,14 @@ async function main() {
       : "bare window without compositing (no GPU here: the host paints that way too)",
     target: "≤ 1.3× (the host's own and the page's cost on top of WebKitGTK)",
     maxRatio: 1.3,
+  });
+  figure({
+    name: "host cold start, against the bare window painting as the host does and skipping the renderer probe too",
+    value: m.host,
+    unit: "ms",
+    baseline: m.probeless,
+    baselineName: "bare window without compositing, WEBKIT_DISABLE_DMABUF_RENDERER=1",
+    target: "— (the host's own and the page's cost alone)",
   });
   figure({
     name: "host: page navigation to the connect screen's first paint",
