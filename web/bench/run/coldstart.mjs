@@ -13,6 +13,7 @@ const BIN = process.env.BENCH_BIN_DIR ?? path.join(ROOT, "build-bench/bin");
 const LIMIT_MS = 30_000;
 // Removed at the end: the web view's helper processes may still be writing as the host exits.
 const homes = [];
+const NO_PROBE = { WEBKIT_DISABLE_DMABUF_RENDERER: "1" };
 
 function readdirSafe(dir) {
   try {
@@ -71,27 +72,26 @@ async function main() {
   if (!process.env.DISPLAY) throw new Error("cold start needs an X display (scripts/bench.sh starts Xvfb)");
   // A pause after each start lets the helper processes of the last one finish.
   const settled = async (result) => (await sleep(400), result);
+  const gpu = readdirSafe("/dev/dri").some((name) => name.startsWith("renderD"));
   let runs;
   try {
     runs = await repeat(async () => {
       const host = await settled(await firstPaint(path.join(BIN, "corvane"), "form.cv-cf"));
       const bare = await settled(await firstPaint(path.join(BIN, "corvane_bench_window"), "#static"));
+      // Started as the host starts its window: without compositing and, with no render node,
+      // without WebKit's probe of the GPU buffer-sharing renderer.
       const cpu = await settled(
-        await firstPaint(path.join(BIN, "corvane_bench_window"), "#static", { CORVANE_BENCH_NO_GPU: "1" }),
+        await firstPaint(path.join(BIN, "corvane_bench_window"), "#static", { CORVANE_BENCH_NO_GPU: "1", ...(gpu ? {} : NO_PROBE) }),
       );
-      // The host skips WebKit's probe of the GPU buffer-sharing renderer when it paints this
-      // way; the same window skipping it too shows what of the host's lead that probe is.
-      const probeless = await settled(
-        await firstPaint(path.join(BIN, "corvane_bench_window"), "#static", {
-          CORVANE_BENCH_NO_GPU: "1",
-          WEBKIT_DISABLE_DMABUF_RENDERER: "1",
-        }),
-      );
+      // The same window still probing, as it started before the host skipped the probe.
+      const probing = gpu
+        ? cpu
+        : await settled(await firstPaint(path.join(BIN, "corvane_bench_window"), "#static", { CORVANE_BENCH_NO_GPU: "1" }));
       return {
         host: host.spawned,
         bare: bare.spawned,
         cpu: cpu.spawned,
-        probeless: probeless.spawned,
+        probing: probing.spawned,
         hostPage: host.inPage,
         barePage: bare.inPage,
       };
@@ -100,7 +100,6 @@ async function main() {
     for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
   const m = medians(runs);
-  const gpu = readdirSafe("/dev/dri").some((name) => name.startsWith("renderD"));
   figure({
     name: "host cold start to the connect screen's first paint",
     value: m.host,
@@ -117,18 +116,20 @@ async function main() {
     baseline: m.cpu,
     baselineName: gpu
       ? "bare window without compositing"
-      : "bare window without compositing (no GPU here: the host paints that way too)",
+      : "bare window without compositing or the GPU renderer probe (no GPU here: the host starts that way too)",
     target: "≤ 1.3× (the host's own and the page's cost on top of WebKitGTK)",
     maxRatio: 1.3,
   });
-  figure({
-    name: "host cold start, against the bare window painting as the host does and skipping the renderer probe too",
-    value: m.host,
-    unit: "ms",
-    baseline: m.probeless,
-    baselineName: "bare window without compositing, WEBKIT_DISABLE_DMABUF_RENDERER=1",
-    target: "— (the host's own and the page's cost alone)",
-  });
+  if (!gpu) {
+    figure({
+      name: "host cold start, against the bare window without compositing that still probes the GPU renderer",
+      value: m.host,
+      unit: "ms",
+      baseline: m.probing,
+      baselineName: "bare window without compositing, probing the GPU buffer-sharing renderer",
+      target: "— (what the host gains by skipping the probe)",
+    });
+  }
   figure({
     name: "host: page navigation to the connect screen's first paint",
     value: m.hostPage,
