@@ -18,7 +18,9 @@ function shareArray(last: readonly unknown[], next: readonly unknown[], depth: n
   let copy: unknown[] | undefined;
   for (let i = 0; i < next.length; i++) {
     const item = next[i];
-    const shared = i < last.length ? share(last[i], item, depth) : item;
+    const prev = last[i];
+    // Most items are equal numbers or texts: no call for those.
+    const shared = prev === item || i >= last.length ? item : share(prev, item, depth);
     if (equal && shared === last[i]) continue;
     if (equal) {
       // The first difference: what came before it equals the last value's items.
@@ -38,9 +40,10 @@ function shareObject(last: Record<string, unknown>, next: Record<string, unknown
   for (let i = 0; i < keys.length; i++) {
     const key = keys[i];
     const item = next[key];
-    const had = Object.prototype.hasOwnProperty.call(last, key);
-    const shared = had ? share(last[key], item, depth) : item;
-    if (equal && had && shared === last[key]) continue;
+    const prev = last[key];
+    const had = prev !== undefined || Object.prototype.hasOwnProperty.call(last, key);
+    const shared = prev === item || !had ? item : share(prev, item, depth);
+    if (equal && had && shared === prev) continue;
     if (equal) {
       equal = false;
       if (i > 0) copy = { ...next };

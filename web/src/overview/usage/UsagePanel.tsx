@@ -205,7 +205,7 @@ function ProjectUsage({ layout, config, data, breakdown, groups: rawGroups, seri
     () => styleLines(projectLines(series, from, to, bucketMinutes), rawGroups, layout),
     [series, from, to, bucketMinutes, rawGroups, layout],
   );
-  const drawn = drawnLines(lines, selection.chosen);
+  const drawn = useMemo(() => drawnLines(lines, selection.chosen), [lines, selection.chosen]);
   const highlight = highlightOf(selection);
   const groupTotal = groups.reduce<number | null>((a, g) => (g.total === null ? a : (a ?? 0) + g.total), null);
   const height = num(config.view?.height) ?? 213;
