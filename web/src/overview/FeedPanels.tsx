@@ -1,11 +1,16 @@
+import { memo } from "react";
 import { Link } from "react-router";
 import { ArrowUpRight, CircleX, TriangleAlert } from "lucide-react";
 import { RelativeTime } from "../foundation/display/relative";
 import { ActivityIcon } from "./icons";
-import { activityLink, projectNameOf, recentActivity, severityWord } from "./rules";
+import { activityLink, projectNameOf, recentActivity, sameNames, severityWord } from "./rules";
 import type { ActivityItem, AlertItem, ProjectSummary } from "./types";
 
-export function RecentActivity({ items, projects }: { items: ActivityItem[] | undefined; projects: readonly ProjectSummary[] }) {
+type ActivityProps = { items: ActivityItem[] | undefined; projects: readonly ProjectSummary[] };
+type AlertsProps = { alerts: AlertItem[] | undefined; projects: readonly ProjectSummary[] };
+
+// Both panels read only the projects' names; their times move on by themselves.
+export const RecentActivity = memo(function RecentActivity({ items, projects }: ActivityProps) {
   const shown = recentActivity(items);
   return (
     <section className="cv-card cv-ov-feed">
@@ -31,9 +36,9 @@ export function RecentActivity({ items, projects }: { items: ActivityItem[] | un
       )}
     </section>
   );
-}
+}, (a, b) => a.items === b.items && sameNames(a.projects, b.projects));
 
-export function RecentAlerts({ alerts, projects }: { alerts: AlertItem[] | undefined; projects: readonly ProjectSummary[] }) {
+export const RecentAlerts = memo(function RecentAlerts({ alerts, projects }: AlertsProps) {
   const list = alerts ?? [];
   return (
     <section className="cv-card cv-ov-feed">
@@ -70,4 +75,4 @@ export function RecentAlerts({ alerts, projects }: { alerts: AlertItem[] | undef
       )}
     </section>
   );
-}
+}, (a, b) => a.alerts === b.alerts && sameNames(a.projects, b.projects));

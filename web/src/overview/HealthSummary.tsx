@@ -1,8 +1,8 @@
-import { useState } from "react";
+import { memo, useState } from "react";
 import { Link } from "react-router";
 import { ArrowUpRight, ChevronDown } from "lucide-react";
 import { StatusLamp } from "../foundation/display/status";
-import { dialTicks, healthFacts, healthKey } from "./rules";
+import { dialTicks, healthFacts, healthKey, sameLevels } from "./rules";
 import type { Kpi, ProjectSummary } from "./types";
 
 const R_OUT = 56;
@@ -38,7 +38,10 @@ function Dial({ projects, total }: { projects: readonly ProjectSummary[]; total:
   );
 }
 
-export function HealthSummary({ kpi, projects }: { kpi: Kpi | undefined; projects: readonly ProjectSummary[] }) {
+type HealthSummaryProps = { kpi: Kpi | undefined; projects: readonly ProjectSummary[] };
+
+// It reads only the projects' levels and the numbers.
+export const HealthSummary = memo(function HealthSummary({ kpi, projects }: HealthSummaryProps) {
   // Narrow screens start folded; wide ones ignore the fold.
   const [folded, setFolded] = useState(true);
   const key = healthKey(kpi);
@@ -92,4 +95,4 @@ export function HealthSummary({ kpi, projects }: { kpi: Kpi | undefined; project
       </div>
     </section>
   );
-}
+}, (a, b) => a.kpi === b.kpi && sameLevels(a.projects, b.projects));

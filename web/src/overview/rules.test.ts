@@ -9,6 +9,8 @@ import {
   laneCount,
   projectNameOf,
   recentActivity,
+  sameLevels,
+  sameNames,
   severityWord,
   sidePills,
 } from "./rules";
@@ -173,5 +175,20 @@ describe("projects list filter", () => {
     ["异常优先 sorts the matches", { search: "", status: "", abnormal: true }, ["prj_1", "prj_3", "prj_4", "prj_2"]],
   ])("%s", (_name, filter, expected) => {
     expect(ids(filterProjects(list, filter))).toEqual(expected);
+  });
+});
+
+describe("project lists as the side panels read them", () => {
+  const list = (...rows: [string, string, string][]) => rows.map(([id, name, status]) => ({ project: { id, name }, status, pinnedData: [{ data: { at: 1 } }] }));
+  const base = list(["p1", "灵犀", "ok"], ["p2", "潮汐", "warn"]);
+  test.each([
+    ["a refetch with new readings only", list(["p1", "灵犀", "ok"], ["p2", "潮汐", "warn"]), true, true],
+    ["a renamed project", list(["p1", "灵犀写作", "ok"], ["p2", "潮汐", "warn"]), false, true],
+    ["a project in another level", list(["p1", "灵犀", "down"], ["p2", "潮汐", "warn"]), true, false],
+    ["another order", list(["p2", "潮汐", "warn"], ["p1", "灵犀", "ok"]), false, false],
+    ["a project more", list(["p1", "灵犀", "ok"], ["p2", "潮汐", "warn"], ["p3", "三号", "ok"]), false, false],
+  ])("%s", (_name, next, names, levels) => {
+    expect(sameNames(base as never, next as never)).toBe(names);
+    expect(sameLevels(base as never, next as never)).toBe(levels);
   });
 });

@@ -91,6 +91,17 @@ export function projectNameOf(projectId: string | undefined, projects: readonly 
   return projects?.find((p) => p.project?.id === projectId)?.project?.name || "全局";
 }
 
+/**
+ * Whether two project lists read the same to a panel that shows only their names (or only their levels).
+ * A refetched overview gives every project a new record, since its pinned readings carry their read time.
+ */
+export function sameNames(a: readonly ProjectSummary[], b: readonly ProjectSummary[]): boolean {
+  return a === b || (a.length === b.length && a.every((p, i) => p.project?.id === b[i].project?.id && p.project?.name === b[i].project?.name));
+}
+export function sameLevels(a: readonly ProjectSummary[], b: readonly ProjectSummary[]): boolean {
+  return a === b || (a.length === b.length && a.every((p, i) => p.status === b[i].status));
+}
+
 export function activityLink(item: ActivityItem): string {
   return item.projectId ? "/projects/" + encodeURIComponent(item.projectId) : "/projects";
 }

@@ -1,5 +1,5 @@
 // Projects ranked by usage, with their share and, for several sources, the sources unfolded.
-import { useState, type FocusEvent, type PointerEvent } from "react";
+import { memo, useState, type FocusEvent, type PointerEvent } from "react";
 import { Link } from "react-router";
 import { ArrowUpRight, ChevronDown } from "lucide-react";
 import { byteUnitValue, shareText } from "./format";
@@ -27,7 +27,8 @@ function focusVisible(e: FocusEvent<HTMLElement>): boolean {
   }
 }
 
-export function RankingList(p: RankingListProps) {
+// Drawn again only when its groups, bucket or selection change, not on every refetch of the overview.
+export const RankingList = memo(function RankingList(p: RankingListProps) {
   const { groups, bucket, total, unit, linked, selection, onSelection } = p;
   const [open, setOpen] = useState(false);
   const [unfolded, setUnfolded] = useState<ReadonlySet<string>>(new Set());
@@ -147,4 +148,4 @@ export function RankingList(p: RankingListProps) {
       ) : null}
     </div>
   );
-}
+});

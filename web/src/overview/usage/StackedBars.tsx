@@ -1,5 +1,6 @@
 // Bars stacked by project per bucket, with optional lines on a right-hand axis.
-import { useId, useMemo, type FocusEvent, type MouseEvent, type PointerEvent } from "react";
+import { memo, useId, useMemo, type FocusEvent, type MouseEvent, type PointerEvent } from "react";
+import { useSharedMemo } from "../../foundation/api/share";
 import { X } from "lucide-react";
 import { relativeTime } from "../../foundation/display/time";
 import { thinToPixels } from "../../foundation/display/charts/chartLayout";
@@ -62,33 +63,12 @@ export function StackedBars(p: StackedBarsProps) {
   const plotH = Math.max(20, p.height - TOP - BOTTOM);
   const bw = n ? plotW / n : 0;
   const barW = Math.min(48, Math.max(2, bw * 0.72));
-  const origin = bucketOrigin(b.from, b.step);
-  const xOf = (t: number) => left + (((t - origin) / b.step) / Math.max(1, n)) * plotW;
-  const yOf = (v: number) => TOP + plotH - (v / (4 * R)) * plotH;
+  // Worked out on every draw (the last bucket's end follows the window's end), kept when they read the same.
+  const labels = useSharedMemo(() => totals.map((t, i) => bucketDetail(b, i) + "，" + (t === null ? "暂无采样" : byteUnitValue(t, unit))), [totals, b, unit]);
 
   const empty = !lines.length && totals.every((v) => v === null);
   const total = shownTotal(totals, selected);
   const oneLine = lines.length === 1 ? lineValueAt(lines[0].points, b, shown) : null;
-  const fillOpacity = lines.length > 1 ? 0.2 : 0.26;
-
-  const press = (i: number) => (e: MouseEvent<HTMLButtonElement>) => {
-    const seg = (e.target as HTMLElement).closest?.("[data-project]");
-    const project = seg && e.currentTarget.contains(seg) ? seg.getAttribute("data-project") : null;
-    onSelection((s) => pressBucket(s, i, project, linked));
-  };
-  const enter = (i: number) => (e: PointerEvent<HTMLButtonElement>) => {
-    if (e.pointerType !== "touch") onSelection((s) => ({ ...s, hovered: i }));
-  };
-  const focus = (i: number) => (e: FocusEvent<HTMLButtonElement>) => {
-    let visible = true;
-    try {
-      visible = e.currentTarget.matches(":focus-visible");
-    } catch {
-      // Engines without :focus-visible treat every focus as visible.
-    }
-    if (visible) onSelection((s) => ({ ...s, hovered: i }));
-  };
-  const leave = (i: number) => () => onSelection((s) => (s.hovered === i ? { ...s, hovered: null } : s));
 
   const tip = selection.hovered !== null && selection.hovered !== selected ? selection.hovered : null;
 
@@ -136,82 +116,38 @@ export function StackedBars(p: StackedBarsProps) {
                 {l}
               </span>
             ))}
-            <div className="cv-usage-columns" role="group" aria-label="柱形按项目堆叠，折线按右轴显示趋势，点击柱子查看时段明细">
-              {totals.map((t, i) => {
-                let base = 0;
-                return (
-                  <button
-                    key={i}
-                    type="button"
-                    className="cv-usage-col"
-                    aria-pressed={selected === i}
-                    aria-label={bucketDetail(b, i) + "，" + (t === null ? "暂无采样" : byteUnitValue(t, unit))}
-                    data-shown={shown === i || undefined}
-                    style={{ left: left + i * bw, width: bw, top: TOP, height: plotH }}
-                    onClick={press(i)}
-                    onPointerEnter={enter(i)}
-                    onPointerLeave={leave(i)}
-                    onFocus={focus(i)}
-                    onBlur={leave(i)}
-                  >
-                    {groups.map((g) => {
-                      const v = g.values[i];
-                      if (v === null || v === undefined || v <= 0) return null;
-                      const h = (v / (4 * E)) * plotH;
-                      const seg = (
-                        <span
-                          key={g.id}
-                          className="cv-usage-seg"
-                          data-project={g.id}
-                          style={{
-                            bottom: base,
-                            height: h,
-                            width: barW,
-                            background: g.color,
-                            opacity: highlight !== null && highlight !== g.id ? FADED : undefined,
-                          }}
-                        />
-                      );
-                      base += h;
-                      return seg;
-                    })}
-                  </button>
-                );
-              })}
-            </div>
+            <Columns
+              totals={totals}
+              groups={groups}
+              labels={labels}
+              left={left}
+              bw={bw}
+              barW={barW}
+              plotH={plotH}
+              scale={E}
+              highlight={highlight}
+              shown={shown}
+              selected={selected}
+              linked={linked}
+              onSelection={onSelection}
+            />
             {lines.length ? (
-              <svg className="cv-usage-lines" width={width} height={p.height} aria-hidden="true">
-                <defs>
-                  {p.fill
-                    ? lines.map((l, k) => (
-                        <linearGradient key={k} id={svgId(uid, k)} x1="0" x2="0" y1="0" y2="1">
-                          <stop offset="0%" style={{ stopColor: l.color, stopOpacity: fillOpacity }} />
-                          <stop offset="100%" style={{ stopColor: l.color, stopOpacity: 0 }} />
-                        </linearGradient>
-                      ))
-                    : null}
-                </defs>
-                {lines.map((l, k) => {
-                  const pts = thinToPixels(
-                    l.points.map((pt) => ({ x: xOf(pt.t), y: yOf(pt.v) })),
-                    (pt) => pt.x,
-                    (pt) => pt.y,
-                    plotW,
-                  );
-                  if (!pts.length) return null;
-                  const d = smoothPath(pts);
-                  const bottom = TOP + plotH;
-                  const faded = highlight !== null && highlight !== l.project ? FADED : 1;
-                  const dot = lineValueAt(l.points, b, shown);
-                  return (
-                    <g key={l.project} opacity={faded} data-project={l.project}>
-                      {p.fill ? <path d={`${d} L${pts[pts.length - 1].x},${bottom} L${pts[0].x},${bottom} Z`} style={{ fill: `url(#${svgId(uid, k)})` }} /> : null}
-                      <path d={d} className="cv-usage-line" style={{ stroke: l.color }} />
-                      {dot ? <circle cx={xOf(dot.t)} cy={yOf(dot.v)} r={3.6} style={{ fill: l.color }} className="cv-usage-dot" /> : null}
-                    </g>
-                  );
-                })}
-              </svg>
+              <Lines
+                lines={lines}
+                uid={uid}
+                width={width}
+                height={p.height}
+                left={left}
+                plotW={plotW}
+                plotH={plotH}
+                from={b.from}
+                step={b.step}
+                n={n}
+                scale={R}
+                fill={p.fill}
+                highlight={highlight}
+                shown={shown}
+              />
             ) : null}
             {timeLabelBuckets(n, width).map((i) => (
               <span
@@ -229,6 +165,155 @@ export function StackedBars(p: StackedBarsProps) {
     </div>
   );
 }
+
+type ColumnsProps = {
+  totals: readonly (number | null)[];
+  groups: readonly ProjectGroup[];
+  labels: readonly string[];
+  left: number;
+  bw: number;
+  barW: number;
+  plotH: number;
+  /** The left axis' step. */
+  scale: number;
+  highlight: string | null;
+  shown: number | null;
+  selected: number | null;
+  linked: boolean;
+  onSelection: StackedBarsProps["onSelection"];
+};
+
+// The bars: drawn again only when what they show changes, not on every refetch of the overview.
+const Columns = memo(function Columns(p: ColumnsProps) {
+  const { groups, selected, shown, highlight, left, bw, barW, plotH, onSelection, linked } = p;
+  const E = p.scale;
+  const press = (i: number) => (e: MouseEvent<HTMLButtonElement>) => {
+    const seg = (e.target as HTMLElement).closest?.("[data-project]");
+    const project = seg && e.currentTarget.contains(seg) ? seg.getAttribute("data-project") : null;
+    onSelection((s) => pressBucket(s, i, project, linked));
+  };
+  const enter = (i: number) => (e: PointerEvent<HTMLButtonElement>) => {
+    if (e.pointerType !== "touch") onSelection((s) => ({ ...s, hovered: i }));
+  };
+  const focus = (i: number) => (e: FocusEvent<HTMLButtonElement>) => {
+    let visible = true;
+    try {
+      visible = e.currentTarget.matches(":focus-visible");
+    } catch {
+      // Engines without :focus-visible treat every focus as visible.
+    }
+    if (visible) onSelection((s) => ({ ...s, hovered: i }));
+  };
+  const leave = (i: number) => () => onSelection((s) => (s.hovered === i ? { ...s, hovered: null } : s));
+
+  return (
+    <div className="cv-usage-columns" role="group" aria-label="柱形按项目堆叠，折线按右轴显示趋势，点击柱子查看时段明细">
+      {p.totals.map((_t, i) => {
+        let base = 0;
+        return (
+          <button
+            key={i}
+            type="button"
+            className="cv-usage-col"
+            aria-pressed={selected === i}
+            aria-label={p.labels[i]}
+            data-shown={shown === i || undefined}
+            style={{ left: left + i * bw, width: bw, top: TOP, height: plotH }}
+            onClick={press(i)}
+            onPointerEnter={enter(i)}
+            onPointerLeave={leave(i)}
+            onFocus={focus(i)}
+            onBlur={leave(i)}
+          >
+            {groups.map((g) => {
+              const v = g.values[i];
+              if (v === null || v === undefined || v <= 0) return null;
+              const h = (v / (4 * E)) * plotH;
+              const seg = (
+                <span
+                  key={g.id}
+                  className="cv-usage-seg"
+                  data-project={g.id}
+                  style={{
+                    bottom: base,
+                    height: h,
+                    width: barW,
+                    background: g.color,
+                    opacity: highlight !== null && highlight !== g.id ? FADED : undefined,
+                  }}
+                />
+              );
+              base += h;
+              return seg;
+            })}
+          </button>
+        );
+      })}
+    </div>
+  );
+});
+
+type LinesProps = {
+  lines: readonly ProjectLine[];
+  uid: string;
+  width: number;
+  height: number;
+  left: number;
+  plotW: number;
+  plotH: number;
+  from: number;
+  step: number;
+  n: number;
+  /** The right axis' step. */
+  scale: number;
+  fill: boolean;
+  highlight: string | null;
+  shown: number | null;
+};
+
+const Lines = memo(function Lines(p: LinesProps) {
+  const { lines, uid, width, left, plotW, plotH, highlight, shown } = p;
+  const R = p.scale;
+  const b = { from: p.from, step: p.step };
+  const origin = bucketOrigin(p.from, p.step);
+  const xOf = (t: number) => left + (((t - origin) / p.step) / Math.max(1, p.n)) * plotW;
+  const yOf = (v: number) => TOP + plotH - (v / (4 * R)) * plotH;
+  const fillOpacity = lines.length > 1 ? 0.2 : 0.26;
+  return (
+    <svg className="cv-usage-lines" width={width} height={p.height} aria-hidden="true">
+      <defs>
+        {p.fill
+          ? lines.map((l, k) => (
+              <linearGradient key={k} id={svgId(uid, k)} x1="0" x2="0" y1="0" y2="1">
+                <stop offset="0%" style={{ stopColor: l.color, stopOpacity: fillOpacity }} />
+                <stop offset="100%" style={{ stopColor: l.color, stopOpacity: 0 }} />
+              </linearGradient>
+            ))
+          : null}
+      </defs>
+      {lines.map((l, k) => {
+        const pts = thinToPixels(
+          l.points.map((pt) => ({ x: xOf(pt.t), y: yOf(pt.v) })),
+          (pt) => pt.x,
+          (pt) => pt.y,
+          plotW,
+        );
+        if (!pts.length) return null;
+        const d = smoothPath(pts);
+        const bottom = TOP + plotH;
+        const faded = highlight !== null && highlight !== l.project ? FADED : 1;
+        const dot = lineValueAt(l.points, b, shown);
+        return (
+          <g key={l.project} opacity={faded} data-project={l.project}>
+            {p.fill ? <path d={`${d} L${pts[pts.length - 1].x},${bottom} L${pts[0].x},${bottom} Z`} style={{ fill: `url(#${svgId(uid, k)})` }} /> : null}
+            <path d={d} className="cv-usage-line" style={{ stroke: l.color }} />
+            {dot ? <circle cx={xOf(dot.t)} cy={yOf(dot.v)} r={3.6} style={{ fill: l.color }} className="cv-usage-dot" /> : null}
+          </g>
+        );
+      })}
+    </svg>
+  );
+});
 
 function BucketTip(p: { breakdown: Breakdown; groups: readonly ProjectGroup[]; bucket: number; total: number | null; unit: string; x: number; half: number; mid: number }) {
   const { top, rest } = bucketLeaders(p.groups, p.bucket);

@@ -122,6 +122,44 @@ describe("usage panel", () => {
     expect(get).toHaveBeenCalledTimes(2);
   });
 
+  test("a refetched answer redraws what changed in it, however little, and keeps what did not", () => {
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const line = (v: number) => ({ project: "p1", metric: "cdn.visits", label: "p1", counter: "interval", points: [{ t: FROM + 60, v: 3 }, { t: FROM + H + 60, v }] });
+    // Each answer is a new parse, as a refetch gives: equal parts are new objects too.
+    const answer = (to: number, v: number, first: number) =>
+      widget(
+        { usageLayout: "projectOverlay" },
+        { series: [line(v)], breakdown: { from: FROM, to, step: H, updatedAt: 0, sources: [{ ...sources[0], values: [first, 20, 30] }, ...sources.slice(1)] } },
+      );
+    const view = (w: WidgetRecord) => (
+      <QueryClientProvider client={client}>
+        <MemoryRouter>
+          <UsagePanel widget={w} projects={projects} />
+        </MemoryRouter>
+      </QueryClientProvider>
+    );
+    const { rerender } = render(view(answer(FROM + 3 * H - 60, 4, 10)));
+    const bucket = (name: RegExp) => screen.getByRole("button", { name });
+    const path = () => document.querySelector(".cv-usage-line")?.getAttribute("d");
+    expect(bucket(/^05\/22 02:00 – 02:59 · 统计中，/)).toBeTruthy();
+    expect(bucket(/^05\/22 00:00 – 01:00，62 次$/)).toBeTruthy();
+    const drawn = path();
+
+    // The end moved on within its minute: the same chart.
+    rerender(view(answer(FROM + 3 * H - 50, 4, 10)));
+    expect(bucket(/^05\/22 00:00 – 01:00，62 次$/)).toBeTruthy();
+    expect(path()).toBe(drawn);
+    // The end moved past the last bucket's: that bucket is complete.
+    rerender(view(answer(FROM + 3 * H, 4, 10)));
+    expect(bucket(/^05\/22 02:00 – 03:00，/)).toBeTruthy();
+    // One value of one bucket: its column and total; one point of a line: the line.
+    rerender(view(answer(FROM + 3 * H, 4, 12)));
+    expect(bucket(/^05\/22 00:00 – 01:00，64 次$/)).toBeTruthy();
+    expect(path()).toBe(drawn);
+    rerender(view(answer(FROM + 3 * H, 9, 12)));
+    expect(path()).not.toBe(drawn);
+  });
+
   test("the projects layout: a legend and a ranking both choose the project; Escape lets go", async () => {
     const user = userEvent.setup();
     const line = (project: string, v: number) => ({ project, metric: "m", label: project, counter: "interval", points: [{ t: FROM + 60, v }] });

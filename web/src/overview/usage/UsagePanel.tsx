@@ -8,6 +8,7 @@ import { Bar } from "../../foundation/display/skeleton";
 import { errorMessage } from "../../foundation/display/errorLine";
 import { relativeTime } from "../../foundation/display/time";
 import { TimeChart } from "../../infrastructure/charts";
+import { useSharedMemo } from "../../foundation/api/share";
 import { DisplayCodeFrame } from "../../widgets/runtime/DisplayCodeFrame";
 import type { ProjectSummary, WidgetRecord } from "../types";
 import { byteUnitValue, isByteUnit, rangeOptionLabel, rangeOptions } from "./format";
@@ -78,9 +79,11 @@ export function UsagePanel({ widget, projects }: UsagePanelProps) {
 
   const layout = readLayout(config);
   const code = typeof config.view?.code === "string" && config.view.code.trim() !== "";
-  const breakdown = useMemo(() => readBreakdown(data), [data]);
-  const series = useMemo(() => readSeries(data), [data]);
-  const groups = useMemo(() => (breakdown ? groupBreakdown(breakdown, projects) : []), [breakdown, projects]);
+  // A refetch moves the window's end on; what it did not change keeps its identity, so the bars, lines and
+  // ranking drawn from it are not drawn again.
+  const breakdown = useSharedMemo(() => readBreakdown(data), [data]);
+  const series = useSharedMemo(() => readSeries(data), [data]);
+  const groups = useSharedMemo(() => (breakdown ? groupBreakdown(breakdown, projects) : []), [breakdown, projects]);
   const body = chooseBody({ data, code, layout, groups: groups.length, loading });
 
   const pickRange = (r: string) => {
@@ -198,11 +201,11 @@ function ProjectUsage({ layout, config, data, breakdown, groups: rawGroups, seri
   const overlay = layout === "projectOverlay";
   const from = overlay ? breakdown.from : (num(data.from) ?? breakdown.from);
   const to = overlay ? breakdown.to : (num(data.to) ?? breakdown.to);
-  const { lines, groups } = useMemo(
+  const { lines, groups } = useSharedMemo(
     () => styleLines(projectLines(series, from, to, bucketMinutes), rawGroups, layout),
     [series, from, to, bucketMinutes, rawGroups, layout],
   );
-  const drawn = drawnLines(lines, selection.chosen);
+  const drawn = useMemo(() => drawnLines(lines, selection.chosen), [lines, selection.chosen]);
   const highlight = highlightOf(selection);
   const groupTotal = groups.reduce<number | null>((a, g) => (g.total === null ? a : (a ?? 0) + g.total), null);
   const height = num(config.view?.height) ?? 213;

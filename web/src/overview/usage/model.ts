@@ -266,7 +266,7 @@ export function timeLabelBuckets(n: number, width: number): number[] {
 }
 
 /** A line's value for a bucket: its latest sample inside it, else its last point. */
-export function lineValueAt(points: readonly Sample[], b: BucketWindow, bucket: number | null): Sample | null {
+export function lineValueAt(points: readonly Sample[], b: Pick<BucketWindow, "from" | "step">, bucket: number | null): Sample | null {
   if (!points.length) return null;
   if (bucket !== null) {
     const s = bucketStart(b.from, b.step, bucket);
