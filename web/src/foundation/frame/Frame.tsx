@@ -1,5 +1,5 @@
 import "./frame.css";
-import { lazy, Suspense, useCallback, useEffect, useState } from "react";
+import { lazy, memo, Suspense, useCallback, useEffect, useState } from "react";
 import { Navigate, Route, Routes, useLocation, useNavigate } from "react-router";
 import { useIsFetching, useQuery } from "@tanstack/react-query";
 import { useLiveStream } from "../api/live";
@@ -26,7 +26,8 @@ import { opensPalette } from "./paletteKey";
 // Loaded on the first Ctrl+K or "/", not with the first paint.
 const Palette = lazy(() => import("./Palette"));
 
-function FrameRoutes({ views: V }: { views: FrameViews }) {
+// The frame's own state (stream status, badge, drawer, palette) must not draw the screen again.
+const FrameRoutes = memo(function FrameRoutes({ views: V }: { views: FrameViews }) {
   return (
     <Routes>
       <Route path="/" element={<V.overview />} />
@@ -43,7 +44,7 @@ function FrameRoutes({ views: V }: { views: FrameViews }) {
       <Route path="*" element={<Navigate to="/" replace />} />
     </Routes>
   );
-}
+});
 
 /** Reports once no read is in flight; mounted only until then, so later reads do not re-render the frame. */
 function Quiet({ on }: { on: () => void }) {
