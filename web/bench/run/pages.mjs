@@ -132,14 +132,20 @@ async function map() {
 }
 
 async function widgets() {
-  // Guarded and unguarded boards alternate within each run, so both see the same machine.
-  const runs = await repeat(async () => {
-    const ours = await onPage("widgets", () => window.benchWidgets());
-    if (ours.errors.length) throw new Error("widget board: " + ours.errors[0]);
-    const plain = await onPage("widgets?guards=off", () => window.benchWidgets());
+  // Guarded and unguarded boards alternate within each run, so both see the same machine, and
+  // take turns going first: the second fresh page of a pair runs 5–15 ms faster in Chromium.
+  const runs = await repeat(async (i) => {
+    const board = async (address) => {
+      const r = await onPage(address, () => window.benchWidgets());
+      if (r.errors.length) throw new Error(`${address}: ${r.errors[0]}`);
+      return r;
+    };
+    const [ours, plain] =
+      i % 2 === 0
+        ? [await board("widgets"), await board("widgets?guards=off")]
+        : [await board("widgets?guards=off"), await board("widgets")].reverse();
     const base = await onPage("frames-base", () => window.benchWidgets());
-    const floor = await onPage("frames-floor", () => window.benchWidgets());
-    if (floor.errors.length) throw new Error("widget floor: " + floor.errors[0]);
+    const floor = await board("frames-floor");
     return { ours: ours.ms, plain: plain.ms, base: base.ms, floor: floor.ms };
   });
   const m = medians(runs);
