@@ -6,10 +6,10 @@
 //
 // Needs DISPLAY (scripts/test.sh provides one). Every address used here is on
 // loopback, so nothing leaves the machine even if a check fails.
-import { readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
-import { assert, freePort, makeHome, removeHome, requireDisplay, runChecks, Session, sleep, waitFor } from "./webdriver_lib.mjs";
+import { assert, cmdlineOf, freePort, makeHome, removeHome, requireDisplay, runChecks, Session, sleep, waitFor } from "./webdriver_lib.mjs";
 
 const [exe] = requireDisplay("node webdriver_test.mjs <corvane executable>");
 const { home, env } = makeHome("corvane-webdriver-");
@@ -257,6 +257,16 @@ const checks = [
     }
   }],
 
+  ["without a GPU render node the web process starts without WebKit's GPU renderer probe", async () => {
+    // With a render node the window composites on the GPU and the probe is WebKit's to make.
+    if (existsSync("/dev/dri") && readdirSync("/dev/dri").some((n) => n.startsWith("renderD"))) return;
+    const web = session.programs().filter((pid) => (cmdlineOf(pid)?.[0] ?? "").endsWith("WebKitWebProcess"));
+    assert(web.length > 0, "no web process found");
+    for (const pid of web) {
+      const environ = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+      assert(environ.includes("WEBKIT_DISABLE_DMABUF_RENDERER=1"), `web process ${pid} started with the probe on`);
+    }
+  }],
   ["navigations inside the page origin and reloads stay in the window", async () => {
     const loaded = () => run(`return document.readyState === "complete" && !!window.corvane && window.__stay !== 1`);
     await run(`location.href = "/settings?from=test"`);
