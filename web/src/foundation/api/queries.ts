@@ -1,6 +1,5 @@
-import { queryOptions } from "@tanstack/react-query";
+import { queryOptions, replaceEqualDeep } from "@tanstack/react-query";
 import { api } from "./request";
-import { shareAnswer } from "./share";
 import { anything, bool, count, dict, either, list, num, obj, opt, records, str, text } from "./shape";
 
 // The shapes these views read from each answer; anything else is an error, never an empty view.
@@ -80,7 +79,7 @@ export async function getFiringCount(signal?: AbortSignal): Promise<number> {
 const LONG_PROJECT_LIST = 1000;
 const shareOverview = (last: unknown, next: unknown) => {
   const projects = (next as { projects?: unknown[] } | undefined)?.projects;
-  return Array.isArray(projects) && projects.length > LONG_PROJECT_LIST ? next : shareAnswer(last, next);
+  return Array.isArray(projects) && projects.length > LONG_PROJECT_LIST ? next : replaceEqualDeep(last, next);
 };
 
 export const overviewQuery = () =>
